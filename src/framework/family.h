@@ -1,0 +1,170 @@
+#ifndef ZEMMORLAX_FAMILY_H
+#define ZEMMORLAX_FAMILY_H
+
+// One implementation of each member family. Generated classes are straight
+// lines of calls into these; nothing here knows a particular class.
+
+#include <zemmorlax/zemmorlax.h>
+
+#include <memory>
+#include <vector>
+
+namespace zemmorlax {
+namespace family {
+
+using Text = std::unique_ptr<zem_string>;
+using Texts = std::vector<std::unique_ptr<zem_string>>;
+template <class T>
+using Child = std::unique_ptr<T>;
+template <class T>
+using Children = std::vector<std::unique_ptr<T>>;
+
+// --- values -------------------------------------------------------------
+
+// The copy is made before the old text is freed, so a value may be set from
+// the text it replaces. Null stores an empty text.
+void SetText(Text& field, const zem_string* value);
+// As SetText, but null stores null (the sequence number).
+void SetOptionalText(Text& field, const zem_string* value);
+void AddText(Texts& list, const zem_string& value);
+void CopyTexts(Texts& to, const Texts& from);
+
+// Bounds-checked access: raises std::out_of_range outside 0..count-1.
+template <class L>
+auto At(const L& list, int index) -> decltype(list.at(0).get()) {
+    if (index < 0) return list.at(list.size()).get();  // raises out_of_range
+    return list.at(static_cast<std::size_t>(index)).get();
+}
+
+template <class L>
+int Count(const L& list) {
+    return static_cast<int>(list.size());
+}
+
+// --- children -----------------------------------------------------------
+
+template <class T>
+void SetChild(Child<T>& field, const T* value) {
+    Child<T> copy(value ? new T(*value) : nullptr);
+    field.swap(copy);
+}
+
+template <class T>
+T* Create(Child<T>& field) {
+    if (!field) field.reset(new T());
+    return field.get();
+}
+
+// A parsed child always replaces the one held.
+template <class T>
+T* Replace(Child<T>& field) {
+    field.reset(new T());
+    return field.get();
+}
+
+template <class T>
+T* Append(Children<T>& list) {
+    list.emplace_back(new T());
+    return list.back().get();
+}
+
+template <class T>
+void AddCopy(Children<T>& list, const T& value) {
+    list.emplace_back(new T(value));
+}
+
+template <class T>
+void CopyChild(Child<T>& to, const Child<T>& from) {
+    to.reset(from ? new T(*from) : nullptr);
+}
+
+template <class T>
+void CopyChildren(Children<T>& to, const Children<T>& from) {
+    to.clear();
+    to.reserve(from.size());
+    for (const auto& entry : from) to.emplace_back(new T(*entry));
+}
+
+// --- parsing ------------------------------------------------------------
+
+// An unexpected value element or attribute.
+[[noreturn]] void ThrowUnexpected(int tag, const zem_string* value);
+// An unexpected child in a class that has children: logged, no child.
+SAXParseable* WarnUnexpected(const char* source, int tag);
+// An unexpected child in a class without children: silently no child.
+SAXParseable* IgnoreAggregate(int tag);
+// The shared do-nothing body.
+void Ignore(int tag);
+
+// --- writing ------------------------------------------------------------
+
+// Present and not empty.
+void BuildText(XMLBuilderInterface& builder, const zem_string& name, const Text& value);
+// Every entry, empty ones too.
+void BuildTexts(XMLBuilderInterface& builder, const zem_string& name, const Texts& values);
+
+template <class T>
+void BuildChild(XMLBuilderInterface& builder, const zem_string& name, const Child<T>& child) {
+    if (child) child->Build(name, builder);
+}
+
+template <class T>
+void BuildChildren(XMLBuilderInterface& builder, const zem_string& name, const Children<T>& list) {
+    for (const auto& entry : list) entry->Build(name, builder);
+}
+
+// --- validation ---------------------------------------------------------
+// Each check passes an absent value; a failure is recorded in the status.
+// The list forms try every entry and record the last failing one.
+
+bool CheckString(StatusRecord& status, int tag, const Text& value, int max);
+bool CheckAmount(StatusRecord& status, int tag, const Text& value);
+bool CheckPrice(StatusRecord& status, int tag, const Text& value);
+bool CheckQuantity(StatusRecord& status, int tag, const Text& value);
+bool CheckPercent(StatusRecord& status, int tag, const Text& value);
+bool CheckBool(StatusRecord& status, int tag, const Text& value);
+bool CheckEnum(StatusRecord& status, int tag, const Text& value, const zem_string& list);
+bool CheckInteger(StatusRecord& status, int tag, const Text& value, int min, int max);
+bool CheckGUID(StatusRecord& status, int tag, const Text& value);
+
+bool CheckString(StatusRecord& status, int tag, const Texts& values, int max);
+bool CheckAmount(StatusRecord& status, int tag, const Texts& values);
+bool CheckPrice(StatusRecord& status, int tag, const Texts& values);
+bool CheckQuantity(StatusRecord& status, int tag, const Texts& values);
+bool CheckPercent(StatusRecord& status, int tag, const Texts& values);
+bool CheckBool(StatusRecord& status, int tag, const Texts& values);
+bool CheckEnum(StatusRecord& status, int tag, const Texts& values, const zem_string& list);
+bool CheckInteger(StatusRecord& status, int tag, const Texts& values, int min, int max);
+bool CheckGUID(StatusRecord& status, int tag, const Texts& values);
+
+// The end of a check member whose fields all passed.
+bool Passed(StatusRecord& status);
+
+template <class T>
+bool ChildValid(const Child<T>& child) {
+    return !child || child->IsValid();
+}
+
+template <class T>
+bool ChildrenValid(const Children<T>& list) {
+    for (const auto& entry : list)
+        if (!entry->IsValid()) return false;
+    return true;
+}
+
+template <class T>
+bool ChildReports(const Child<T>& child, RequestStatus& status) {
+    return child && child->SetStatus(status);
+}
+
+template <class T>
+bool ChildrenReport(const Children<T>& list, RequestStatus& status) {
+    for (const auto& entry : list)
+        if (entry->SetStatus(status)) return true;
+    return false;
+}
+
+}  // namespace family
+}  // namespace zemmorlax
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef ZEMTEST_CAPTURE_H
+#define ZEMTEST_CAPTURE_H
+
+// One recording writer, one log capture and one assertion capture, shared by
+// every test.
+
+#include <zemmorlax/zemmorlax.h>
+
+#include <string>
+#include <vector>
+
+namespace zemtest {
+
+// Records every writer call as one line:
+//   "begin Name", "end Name", "elem Name=value", "attr Name=value";
+// a null value is written as "<null>".
+class RecordingWriter : public XMLBuilderInterface {
+public:
+    void AddElement(const zem_string& name, const zem_string* value) override;
+    void AddAttribute(const zem_string& name, const zem_string* value) override;
+    void BeginAggregate(const zem_string& name) override;
+    void EndAggregate(const zem_string& name) override;
+
+    // The calls joined with "|".
+    std::string Joined() const;
+
+    std::vector<std::string> calls;
+};
+
+// Routes the logger into entries for the lifetime of the object.
+class LogCapture {
+public:
+    struct Entry {
+        LogLevel level;
+        std::string source;
+        std::string message;
+    };
+
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<Entry> entries;
+};
+
+// Collects failed assertions (their expression texts) instead of aborting.
+class AssertCapture {
+public:
+    AssertCapture();
+    ~AssertCapture();
+    AssertCapture(const AssertCapture&) = delete;
+    AssertCapture& operator=(const AssertCapture&) = delete;
+
+    std::vector<std::string> expressions;
+
+private:
+    zemmorlax::AssertionHandler previous_;
+};
+
+// A text argument that may be null, for table rows.
+inline zem_string Z(const char* text) { return zem_string(text); }
+
+}  // namespace zemtest
+
+#endif
