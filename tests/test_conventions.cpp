@@ -111,7 +111,8 @@ TEST(Aggregate, CopiesAreDeepAndStartWithoutStatus) {
         EXPECT_STREQ(a->GetCity()->c_str(), longCity.c_str());
         EXPECT_FALSE(Report(*a).answered);  // the copy holds no status
     }
-    copy = copy;  // self-assignment keeps everything
+    VDNAddress& same = copy;
+    copy = same;  // self-assignment keeps everything
     EXPECT_STREQ(copy.GetCity()->c_str(), longCity.c_str());
 }
 

@@ -212,7 +212,8 @@ CHECK_ORDER = [
     ("Percents", "percent"), ("Bools", "bool"), ("Enums", "enum"), ("Integers", "int"),
     ("GUIDs", "guid"),
 ]
-CATEGORIES = ("aggregate", "request", "response")
+CATEGORIES = ("aggregate", "request", "response", "base")
+SLOT_OPS = ("create", "get", "set", "getset", "count", "at", "add", "triple")
 
 
 @dataclass
@@ -240,6 +241,30 @@ class Member:
 
 
 @dataclass
+class Slot:
+    """One virtual accessor a base declares, in slot order."""
+    op: str  # create, get, set, count, at, add
+    name: str
+    type: str  # "text" or a class
+    loc: Loc
+
+
+def accessor_key(op, name):
+    """The C++ name and parameter shape of an accessor: Get<N>() and
+    Get<N>(int) are different operations."""
+    return {"create": "Create%s()", "get": "Get%s()", "set": "Set%s(const T*)",
+            "count": "GetNum%ss()", "at": "Get%s(int)", "add": "Add%s(const T&)"}[op] % name
+
+
+def member_accessors(member):
+    """The accessors a member generates, as (op, name, type)."""
+    t = "text" if member.role in ("value", "values") else member.kind
+    ops = {"value": ("get", "set"), "values": ("add", "count", "at"),
+           "child": ("get", "set", "create"), "list": ("create", "add", "count", "at")}[member.role]
+    return [(op, member.name, t) for op in ops]
+
+
+@dataclass
 class Klass:
     name: str
     category: str
@@ -251,6 +276,23 @@ class Klass:
     storage_loc: Optional[Loc] = None
     request: Optional[str] = None  # for a response: the request it answers
     response: Optional[str] = None  # for a request: its response, when declared
+    base: Optional[str] = None  # the polymorphic base a class derives from
+    slots: List[Slot] = field(default_factory=list)  # of a base, in slot order
+    pure: bool = False  # a base whose operations are all pure
+    keep_build: bool = False  # a derived class that keeps the base's Build
+
+    @property
+    def id_text(self):
+        return self.name[3:]
+
+    def overrides(self, member, model_classes):
+        """The accessors of member that override a slot of the class's base."""
+        base = model_classes.get(self.base) if self.base else None
+        if base is None:
+            return set()
+        keys = {accessor_key(sl.op, sl.name): sl for sl in base.slots}
+        return {op for op, name, t in member_accessors(member)
+                if accessor_key(op, name) in keys and keys[accessor_key(op, name)].type == t}
 
     @property
     def children(self):
@@ -278,6 +320,7 @@ class Model:
     classes: Dict[str, Klass]
     enums: Dict[str, Enum]
     tags: Dict[int, Tuple[str, Loc]]
+    declared: List[str] = field(default_factory=list)  # classes defined by later subsystems
 
     def classes_of(self, subsystem):
         return [k for k in self.classes.values() if k.subsystem == subsystem]
@@ -341,6 +384,30 @@ def _parse_member(words, loc, diag, category):
     return member
 
 
+def _parse_slot(base, line, diag):
+    words = line.words
+    op = words[0]
+    if op not in SLOT_OPS:
+        diag.error(line.loc, "unknown slot operation '%s' (expected %s)" % (op, ", ".join(SLOT_OPS)))
+        return
+    want = 2 if op == "count" else 3
+    if len(words) != want:
+        diag.error(line.loc, "expected '%s <Name>%s'" % (op, "" if op == "count" else " <Type>"))
+        return
+    kind = words[2] if want == 3 else "int"
+    ops = {"getset": ("get", "set"), "triple": ("count", "at", "add")}.get(op, (op,))
+    for o in ops:
+        slot = Slot(o, words[1], "int" if o == "count" else kind, line.loc)
+        key = accessor_key(o, slot.name)
+        for other in base.slots:
+            if accessor_key(other.op, other.name) == key:
+                diag.error(line.loc, "slot %s declared twice in %s" % (key, base.name),
+                           (other.loc, "first declared here"))
+                break
+        else:
+            base.slots.append(slot)
+
+
 def _class_header(line, subsystem, diag):
     words = line.words
     category = words[0]
@@ -356,7 +423,16 @@ def _class_header(line, subsystem, diag):
     rest = words[2:]
     while rest:
         key = rest[0]
-        if key == "for" and category == "response" and len(rest) > 1:
+        if key == ":" and category == "aggregate" and len(rest) > 1:
+            klass.base = rest[1]
+            rest = rest[2:]
+        elif key == "keepbuild" and category == "aggregate":
+            klass.keep_build = True
+            rest = rest[1:]
+        elif key == "pure" and category == "base":
+            klass.pure = True
+            rest = rest[1:]
+        elif key == "for" and category == "response" and len(rest) > 1:
             klass.request = rest[1]
             rest = rest[2:]
         elif key == "element" and len(rest) > 1:
@@ -389,6 +465,7 @@ def parse(paths, root):
     classes: Dict[str, Klass] = {}
     enums: Dict[str, Enum] = {}
     declared_tags: List[Tuple[str, int, Loc]] = []
+    declared: List[Tuple[str, Loc]] = []
 
     for (subsystem, _), raw in zip(subsystems, files_lines):
         lines = expand(raw, shapes, diag)
@@ -416,6 +493,11 @@ def parse(paths, root):
                     number = _int(line.words[2], line.loc, diag, "tag")
                     if number is not None:
                         declared_tags.append((line.words[1], number, line.loc))
+                elif head == "declare":
+                    if len(line.words) != 2:
+                        diag.error(line.loc, "expected 'declare <Class>'")
+                        continue
+                    declared.append((line.words[1], line.loc))
                 elif head in CATEGORIES:
                     klass = _class_header(line, subsystem, diag)
                     if klass is None:
@@ -431,6 +513,9 @@ def parse(paths, root):
                 continue
             if current is None:
                 diag.error(line.loc, "member line outside a class")
+                continue
+            if current.category == "base":
+                _parse_slot(current, line, diag)
                 continue
             if head == "storage":
                 current.storage = line.words[1:]
@@ -451,12 +536,19 @@ def parse(paths, root):
         if not shape.used:
             diag.error(shape.loc, "shape '%s' is never used" % shape.name)
 
-    tags = _check(classes, enums, declared_tags, diag)
+    declared_names = []
+    for name, loc in declared:
+        if name in classes:
+            diag.error(loc, "class '%s' is declared for later but also defined" % name,
+                       (classes[name].loc, "defined here"))
+        else:
+            declared_names.append(name)
+    tags = _check(classes, enums, declared_tags, set(declared_names), diag)
     diag.raise_if_any()
-    return Model(subsystems, classes, enums, tags)
+    return Model(subsystems, classes, enums, tags, declared_names)
 
 
-def _check(classes, enums, declared_tags, diag):
+def _check(classes, enums, declared_tags, declared, diag):
     by_number: Dict[int, Tuple[str, Loc]] = {}
     by_name: Dict[str, Tuple[int, Loc]] = {}
 
@@ -479,8 +571,13 @@ def _check(classes, enums, declared_tags, diag):
         for member in klass.members:
             if member.tag is not None:
                 note_tag(member.name, member.tag, member.loc)
-            if member.is_child and member.kind not in classes:
-                diag.error(member.loc, "unknown class '%s'" % member.kind)
+            if member.is_child:
+                child = classes.get(member.kind)
+                if child is None:
+                    diag.error(member.loc, "unknown class '%s'" % member.kind)
+                elif child.category not in ("aggregate", "base"):
+                    diag.error(member.loc, "a child must be an aggregate, '%s' is a %s"
+                               % (member.kind, child.category))
             if member.role in ("value", "values") and member.kind == "enum" and member.enum:
                 if member.enum not in enums:
                     diag.error(member.loc, "unknown enumeration '%s'" % member.enum)
@@ -496,6 +593,24 @@ def _check(classes, enums, declared_tags, diag):
                 diag.error(klass.loc, "request '%s' already answered by '%s'" % (klass.request, target.response))
             else:
                 target.response = klass.name
+        for slot in klass.slots:
+            if slot.type not in ("text", "int") and slot.type not in classes and slot.type not in declared:
+                diag.error(slot.loc, "unknown class '%s' (declare classes of later subsystems)" % slot.type)
+        if klass.base is not None:
+            base = classes.get(klass.base)
+            if base is None or base.category != "base":
+                diag.error(klass.loc, "'%s' is not a base" % klass.base)
+            else:
+                keys = {accessor_key(sl.op, sl.name): sl for sl in base.slots}
+                for member in klass.members:
+                    for op, name, t in member_accessors(member):
+                        slot = keys.get(accessor_key(op, name))
+                        if slot is not None and slot.type != t:
+                            diag.error(member.loc, "%s of %s does not match the slot of %s: %s here, %s there"
+                                       % (accessor_key(op, name), klass.name, base.name, t, slot.type),
+                                       (slot.loc, "slot declared here"))
+        if klass.keep_build and klass.base is None:
+            diag.error(klass.loc, "keepbuild needs a base")
         if klass.storage is not None:
             names = [m.name for m in klass.members] + ["SequenceNumber"]
             if sorted(klass.storage) != sorted(names):

@@ -1,0 +1,34 @@
+#ifndef ZEMHOST_REGISTRY_H
+#define ZEMHOST_REGISTRY_H
+
+#include <zemmorlax/zemmorlax.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zemhost {
+
+// One request element of the protocol with its request and response classes.
+struct RequestEntry {
+    const char* elementName;    // "PaymentMethodAddRq"
+    const char* requestClass;   // "VDNPaymentMethodAddRq"
+    const char* responseClass;  // "VDNPaymentMethodAddRs"
+
+    std::unique_ptr<MsgSetRequest> (*createRequest)();
+    // The parse side of a request of this entry's class; null for a request
+    // of another class.
+    SAXParseable* (*parseable)(MsgSetRequest& request);
+    // A new response answering request; null for a request of another class.
+    std::unique_ptr<MsgSetResponse> (*createResponse)(MsgSetRequest& request);
+};
+
+// Every request the library knows, sorted by element name.
+const std::vector<RequestEntry>& AllRequests();
+
+// The entry of a request element, null when the protocol has none.
+const RequestEntry* FindRequest(const std::string& elementName);
+
+}  // namespace zemhost
+
+#endif

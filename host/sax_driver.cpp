@@ -1,0 +1,407 @@
+#include "sax_driver.h"
+
+#include <zemcore/TagDefs.h>
+
+#include <expat.h>
+
+#include <climits>
+#include <deque>
+#include <exception>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zemhost {
+
+namespace {
+
+const int kAggregateTags[] = {
+#define ZEMGEN_AGGREGATE_TAG(tag) tag,
+#include <zemgen/aggregate_tags.def>
+#undef ZEMGEN_AGGREGATE_TAG
+    -1,  // keeps the array non-empty
+};
+
+std::vector<bool> BuildAggregateSet() {
+    int highest = -1;
+    for (int tag : kAggregateTags) highest = tag > highest ? tag : highest;
+    std::vector<bool> set(static_cast<size_t>(highest + 1), false);
+    for (int tag : kAggregateTags) {
+        if (tag >= 0) set[static_cast<size_t>(tag)] = true;
+    }
+    return set;
+}
+
+bool IsBlank(const std::string& text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    }
+    return true;
+}
+
+constexpr size_t kChunkSize = 64 * 1024;
+// Bounds the name cache for documents full of made-up names; names past it
+// are looked up every time.
+constexpr size_t kMaxCachedNames = 8192;
+
+}  // namespace
+
+bool IsAggregateTag(int tag) {
+    static const std::vector<bool> set = BuildAggregateSet();
+    return tag >= 0 && static_cast<size_t>(tag) < set.size() && set[static_cast<size_t>(tag)];
+}
+
+class SaxDriver::Impl {
+public:
+    Impl() : parser_(XML_ParserCreate(nullptr)) {}
+    ~Impl() {
+        if (parser_) XML_ParserFree(parser_);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    bool ParseDocument(const char* data, size_t size, std::istream* in, const RootChildFactory& factory,
+                       const RootChildDone& done, std::string* error) {
+        Start(kDocumentRootDepth);
+        factory_ = &factory;
+        done_ = &done;
+        const bool ok = Run(data, size, in, error);
+        factory_ = nullptr;
+        done_ = nullptr;
+        if (hostError_) {
+            std::exception_ptr e = hostError_;
+            hostError_ = nullptr;
+            std::rethrow_exception(e);
+        }
+        return ok;
+    }
+
+    bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error) {
+        Start(kSnippetRootDepth);
+        feedTarget_ = &target;
+        const bool ok = Run(xml.data(), xml.size(), nullptr, error);
+        feedTarget_ = nullptr;
+        if (!ok) return false;
+        if (failed_) {
+            if (error) *error = failure_;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Depth of the element that stands for the object being fed: a child of
+    // the document's root, or the snippet's root.
+    static constexpr int kDocumentRootDepth = 2;
+    static constexpr int kSnippetRootDepth = 1;
+
+    struct Frame {
+        SAXParseable* object;
+        int tag;
+    };
+    struct Attribute {
+        int tag;
+        std::string value;
+    };
+
+    void Start(int fedDepth) {
+        fedDepth_ = fedDepth;
+        depth_ = 0;
+        skipDepth_ = 0;
+        frames_.clear();
+        pending_ = false;
+        pendingAttributeCount_ = 0;
+        failed_ = false;
+        failure_.clear();
+        currentTarget_ = nullptr;
+        hostError_ = nullptr;
+    }
+
+    bool Run(const char* data, size_t size, std::istream* in, std::string* error) {
+        if (!parser_) {
+            if (error) *error = "out of memory";
+            return false;
+        }
+        XML_ParserReset(parser_, nullptr);
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &OnStart, &OnEnd);
+        XML_SetCharacterDataHandler(parser_, &OnText);
+
+        if (in) {
+            for (;;) {
+                void* buffer = XML_GetBuffer(parser_, static_cast<int>(kChunkSize));
+                if (!buffer) return ParseFailed(error);
+                in->read(static_cast<char*>(buffer), static_cast<std::streamsize>(kChunkSize));
+                // A stream that fails without reaching its end cannot be read
+                // (and would otherwise never end).
+                if (in->bad() || (in->fail() && !in->eof())) {
+                    if (error) *error = "read error";
+                    return false;
+                }
+                const std::streamsize got = in->gcount();
+                const bool last = in->eof();
+                if (XML_ParseBuffer(parser_, static_cast<int>(got), last) != XML_STATUS_OK) {
+                    return ParseFailed(error);
+                }
+                if (last) return true;
+            }
+        }
+        // expat takes lengths as int.
+        do {
+            const size_t part = size < static_cast<size_t>(INT_MAX) ? size : static_cast<size_t>(INT_MAX);
+            size -= part;
+            if (XML_Parse(parser_, data, static_cast<int>(part), size == 0) != XML_STATUS_OK) {
+                return ParseFailed(error);
+            }
+            data += part;
+        } while (size != 0);
+        return true;
+    }
+
+    bool ParseFailed(std::string* error) {
+        if (hostError_) return false;  // stopped on purpose; the caller rethrows
+        if (error) {
+            const XML_Error code = XML_GetErrorCode(parser_);
+            const char* reason = XML_ErrorString(code);
+            *error = "line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
+                     std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
+                     (reason ? reason : "unknown error");
+        }
+        return false;
+    }
+
+    int Tag(const char* name) {
+        const std::string_view key(name);
+        auto found = tags_.find(key);
+        if (found != tags_.end()) return found->second;
+        const int tag = static_cast<int>(TagDefs::Lookup(zem_string(name)));
+        if (tags_.size() < kMaxCachedNames) {
+            names_.emplace_back(key);
+            tags_.emplace(std::string_view(names_.back()), tag);
+        }
+        return tag;
+    }
+
+    // Every call into a callback goes through here, so no exception reaches
+    // expat's C frames.
+    template <class Call>
+    void Guard(Call&& call) {
+        try {
+            call();
+        } catch (const SAXParseHandlerException& e) {
+            Fail(e.GetMessage().c_str());
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        } catch (...) {
+            Fail("unknown exception");
+        }
+    }
+
+    // Ends the feeding of the current object: nothing more of it is
+    // delivered.
+    void Fail(const char* message) {
+        failed_ = true;
+        failure_ = message ? message : "";
+        frames_.clear();
+        pending_ = false;
+        if (depth_ >= fedDepth_) skipDepth_ = fedDepth_;
+    }
+
+    void DeliverAttributes(SAXParseable* object, const char** attributes) {
+        for (const char** a = attributes; a[0] && !failed_; a += 2) {
+            const int tag = Tag(a[0]);
+            attributeValue_.replace(a[1]);
+            Guard([&] { object->HandleAttribute(tag, &attributeValue_); });
+        }
+    }
+
+    void DeliverPendingAttributes(SAXParseable* object) {
+        for (size_t i = 0; i < pendingAttributeCount_ && !failed_; ++i) {
+            const Attribute& a = pendingAttributes_[i];
+            attributeValue_.replace(a.value.c_str());
+            Guard([&] { object->HandleAttribute(a.tag, &attributeValue_); });
+        }
+    }
+
+    void BeginFed(const char* name, const char** attributes) {
+        currentName_ = name;
+        currentTarget_ = nullptr;
+        failed_ = false;
+        const int tag = Tag(name);
+        if (fedDepth_ == kSnippetRootDepth) {
+            currentTarget_ = feedTarget_;
+        } else {
+            Guard([&] { currentTarget_ = (*factory_)(currentName_); });
+            if (failed_) return;
+        }
+        if (!currentTarget_) {
+            skipDepth_ = depth_;
+            return;
+        }
+        frames_.push_back(Frame{currentTarget_, tag});
+        DeliverAttributes(currentTarget_, attributes);
+    }
+
+    void EndFed() {
+        if (fedDepth_ != kDocumentRootDepth) return;
+        try {
+            (*done_)(currentName_, currentTarget_, failed_ ? &failure_ : nullptr);
+        } catch (...) {
+            hostError_ = std::current_exception();
+            XML_StopParser(parser_, XML_FALSE);
+        }
+        frames_.clear();
+        currentTarget_ = nullptr;
+        failed_ = false;
+    }
+
+    void BeginPending(const char* name, const char** attributes) {
+        pending_ = true;
+        pendingTag_ = Tag(name);
+        pendingText_.clear();
+        size_t count = 0;
+        for (const char** a = attributes; a[0]; a += 2, ++count) {
+            if (count == pendingAttributes_.size()) pendingAttributes_.emplace_back();
+            Attribute& slot = pendingAttributes_[count];
+            slot.tag = Tag(a[0]);
+            slot.value.assign(a[1]);
+        }
+        pendingAttributeCount_ = count;
+    }
+
+    // The pending element turned out to have children.
+    void OpenPendingAggregate() {
+        pending_ = false;
+        SAXParseable* holder = frames_.back().object;
+        SAXParseable* child = nullptr;
+        Guard([&] { child = holder->HandleAggregate(pendingTag_); });
+        if (failed_) return;
+        if (!child) {
+            skipDepth_ = depth_ - 1;  // the pending element, parent of the one starting
+            return;
+        }
+        frames_.push_back(Frame{child, pendingTag_});
+        DeliverPendingAttributes(child);
+    }
+
+    // The pending element ended without children.
+    void ClosePending() {
+        pending_ = false;
+        SAXParseable* holder = frames_.back().object;
+        const int tag = pendingTag_;
+        if (IsAggregateTag(tag) && IsBlank(pendingText_)) {
+            SAXParseable* child = nullptr;
+            Guard([&] { child = holder->HandleAggregate(tag); });
+            if (failed_ || !child) return;
+            DeliverPendingAttributes(child);
+            if (!failed_) Guard([&] { child->HandleEnd(tag); });
+            return;
+        }
+        value_.replace(pendingText_.c_str());
+        Guard([&] { holder->HandleElement(tag, &value_); });
+        DeliverPendingAttributes(holder);
+    }
+
+    void StartElement(const char* name, const char** attributes) {
+        ++depth_;
+        if (skipDepth_ != 0) return;
+        if (depth_ < fedDepth_) return;  // the document's root
+        if (depth_ == fedDepth_) {
+            BeginFed(name, attributes);
+            return;
+        }
+        if (pending_) {
+            OpenPendingAggregate();
+            if (skipDepth_ != 0) return;
+        }
+        BeginPending(name, attributes);
+    }
+
+    void EndElement() {
+        const int ending = depth_--;
+        if (skipDepth_ != 0) {
+            if (ending > skipDepth_) return;
+            skipDepth_ = 0;
+            if (ending == fedDepth_) EndFed();
+            return;
+        }
+        if (ending < fedDepth_) return;
+        if (pending_) {
+            ClosePending();
+        } else if (!frames_.empty()) {
+            const Frame frame = frames_.back();
+            frames_.pop_back();
+            Guard([&] { frame.object->HandleEnd(frame.tag); });
+        }
+        if (ending == fedDepth_) EndFed();
+    }
+
+    void Text(const char* text, int length) {
+        if (pending_ && skipDepth_ == 0) pendingText_.append(text, static_cast<size_t>(length));
+    }
+
+    static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+        static_cast<Impl*>(self)->StartElement(name, attributes);
+    }
+    static void XMLCALL OnEnd(void* self, const XML_Char*) { static_cast<Impl*>(self)->EndElement(); }
+    static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
+        static_cast<Impl*>(self)->Text(text, length);
+    }
+
+    XML_Parser parser_;
+
+    const RootChildFactory* factory_ = nullptr;
+    const RootChildDone* done_ = nullptr;
+    SAXParseable* feedTarget_ = nullptr;
+    std::exception_ptr hostError_;
+
+    int fedDepth_ = kDocumentRootDepth;
+    int depth_ = 0;
+    // Depth of the element whose subtree is being skipped; 0 when none is.
+    int skipDepth_ = 0;
+    // The objects of the open aggregates, the fed object at the bottom.
+    std::vector<Frame> frames_;
+
+    std::string currentName_;
+    SAXParseable* currentTarget_ = nullptr;
+    bool failed_ = false;
+    std::string failure_;
+
+    // The innermost element, while it is not known whether children follow.
+    bool pending_ = false;
+    int pendingTag_ = -1;
+    std::string pendingText_;
+    std::vector<Attribute> pendingAttributes_;  // slots are reused
+    size_t pendingAttributeCount_ = 0;
+
+    // Reused for every value handed to a callback.
+    zem_string value_;
+    zem_string attributeValue_;
+
+    std::unordered_map<std::string_view, int> tags_;
+    std::deque<std::string> names_;  // owns the keys of tags_
+};
+
+SaxDriver::SaxDriver() : impl_(new Impl) {}
+SaxDriver::~SaxDriver() = default;
+
+bool SaxDriver::ParseDocument(const std::string& xml, const RootChildFactory& factory, const RootChildDone& done,
+                              std::string* error) {
+    return impl_->ParseDocument(xml.data(), xml.size(), nullptr, factory, done, error);
+}
+
+bool SaxDriver::ParseDocument(std::istream& in, const RootChildFactory& factory, const RootChildDone& done,
+                              std::string* error) {
+    return impl_->ParseDocument(nullptr, 0, &in, factory, done, error);
+}
+
+bool SaxDriver::FeedElement(const std::string& xml, SAXParseable& target, std::string* error) {
+    return impl_->FeedElement(xml, target, error);
+}
+
+bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error) {
+    SaxDriver driver;
+    return driver.FeedElement(xml, target, error);
+}
+
+}  // namespace zemhost

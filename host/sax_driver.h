@@ -1,0 +1,82 @@
+#ifndef ZEMHOST_SAX_DRIVER_H
+#define ZEMHOST_SAX_DRIVER_H
+
+#include <zemmorlax/interfaces.h>
+
+#include <functional>
+#include <istream>
+#include <memory>
+#include <string>
+
+namespace zemhost {
+
+// Answers the object that receives a child of the document's root (the
+// request), or null to skip that child.
+using RootChildFactory = std::function<SAXParseable*(const std::string& elementName)>;
+
+// Told when a child of the document's root ends. target is what the factory
+// answered (null for a skipped child); error is null when every callback
+// succeeded, else the message of the exception that ended the feeding.
+using RootChildDone =
+    std::function<void(const std::string& elementName, SAXParseable* target, const std::string* error)>;
+
+// Streams XML through expat into SAXParseable objects.
+//
+// Dispatch, for an element inside the object being fed (its holder):
+//   - with child elements: holder.HandleAggregate(tag), its attributes go to
+//     the answer through HandleAttribute, and HandleEnd(tag) goes to the
+//     answer when the element ends. A null answer skips the whole subtree.
+//   - without child elements, when its tag names an aggregate of the schema
+//     and its text is empty or white space: handled as above.
+//   - otherwise it is a value element: holder.HandleElement(tag, &text), the
+//     text empty (never null) for "<X/>"; then its attributes go to the
+//     holder through HandleAttribute, which is how a macro-use attribute
+//     reaches the object that holds the value.
+// Text between the child elements of an aggregate is ignored. Names become
+// tags through TagDefs::Lookup.
+//
+// An exception thrown by a callback never reaches expat: its message is
+// kept, the rest of the current root child (or snippet) is skipped, and
+// parsing goes on.
+//
+// One driver serves any number of documents, one at a time; it reuses its
+// buffers between them. It is not for use by two threads at once.
+class SaxDriver {
+public:
+    SaxDriver();
+    ~SaxDriver();
+    SaxDriver(const SaxDriver&) = delete;
+    SaxDriver& operator=(const SaxDriver&) = delete;
+
+    // A document whose root's children are offered to factory. Answers false
+    // for malformed XML, with *error (when given) set to
+    // "line L, column C: <reason>" (both counted from 1); the children that
+    // ended before the fault have been reported through done. An exception
+    // thrown by factory counts as the child's error; one thrown by done
+    // stops parsing and is rethrown from here.
+    bool ParseDocument(const std::string& xml, const RootChildFactory& factory, const RootChildDone& done,
+                       std::string* error);
+    // The same, read from a stream in chunks.
+    bool ParseDocument(std::istream& in, const RootChildFactory& factory, const RootChildDone& done,
+                       std::string* error);
+
+    // Feeds the attributes and children of the snippet's root element into
+    // target, then target.HandleEnd(root tag). Answers false for malformed
+    // XML (message as above) or when a callback threw (its message).
+    bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error);
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// One-shot FeedElement with a fresh driver.
+bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error);
+
+// Whether the schema has an aggregate element with this tag.
+bool IsAggregateTag(int tag);
+
+}  // namespace zemhost
+
+#endif

@@ -1,0 +1,86 @@
+#include <zemutil/MacroManager.h>
+
+namespace {
+
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+MacroEntry::MacroEntry(const zem_string& field, const zem_string& identifier)
+    : field_(field), identifier_(identifier) {}
+
+const zem_string& MacroEntry::GetField() const { return field_; }
+
+const zem_string& MacroEntry::GetIdentifier() const { return identifier_; }
+
+MacroManager* MacroManager::GetMacroManager() {
+    static MacroManager manager;
+    return &manager;
+}
+
+bool MacroManager::DecomposeMacro(const zem_string* text, zem_string& name, zem_string& field) const {
+    if (!text || text->empty()) return false;
+    int colon = text->indexOf(':');
+    if (colon == 0) return false;  // ":field" names nothing
+    if (colon < 0) {
+        zem_string whole(*text);
+        name = whole;
+        field = zem_string();
+        return true;
+    }
+    zem_string first;
+    zem_string rest;
+    text->substr(0, colon, first);
+    text->substr(colon + 1, text->length() - colon - 1, rest);
+    name = first;
+    field = rest;
+    return true;
+}
+
+bool MacroManager::MacroNameDefined(const zem_string& name) const {
+    std::string key(name.c_str());
+    return definitions_.count(key) != 0 || reserved_.count(key) != 0;
+}
+
+bool MacroManager::MacroNameTooLong(const zem_string& name) const { return name.length() > kMaxNameLength; }
+
+bool MacroManager::MacroNameInvalid(const zem_string& name) const {
+    const char* text = name.c_str();
+    if (!IsNameStart(text[0])) return true;  // also the empty name
+    for (int i = 1; i < name.length(); ++i) {
+        if (!IsNameChar(text[i])) return true;
+    }
+    return false;
+}
+
+bool MacroManager::ReserveNameForUse(const zem_string& name) {
+    std::string key(name.c_str());
+    if (definitions_.count(key) != 0) return false;
+    return reserved_.insert(key).second;
+}
+
+bool MacroManager::AddMacroDefinition(const zem_string& field, const zem_string& name,
+                                      const zem_string& identifier) {
+    if (MacroNameInvalid(name) || MacroNameTooLong(name)) return false;
+    std::string key(name.c_str());
+    if (definitions_.count(key) != 0) return false;
+    definitions_.emplace(key, MacroEntry(field, identifier));
+    reserved_.erase(key);  // a reservation is what a definition fulfils
+    return true;
+}
+
+bool MacroManager::ExpandMacro(const zem_string* name, MacroEntry** entry) {
+    if (entry) *entry = nullptr;
+    if (!name || !entry) return false;
+    auto found = definitions_.find(std::string(name->c_str()));
+    if (found == definitions_.end()) return false;
+    *entry = &found->second;
+    return true;
+}
+
+void MacroManager::Clear() {
+    definitions_.clear();
+    reserved_.clear();
+}

@@ -1,0 +1,415 @@
+// The platform stand-ins: zem_string, Log, RequestStatus, MsgSetRequest,
+// MsgSetResponse, TagDefs and MacroManager, as the library relies on them.
+
+#include "support/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- zem_string ----------------------------------------------------------
+
+TEST(ZemString, ConstructionAndCopy) {
+    zem_string empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(0, empty.length());
+    EXPECT_STREQ("", empty.c_str());
+
+    zem_string fromNull(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(fromNull.empty());
+
+    zem_string text("Addr1");
+    EXPECT_EQ(5, text.length());
+    EXPECT_FALSE(text.empty());
+
+    zem_string copy(text);
+    text.append("x");
+    EXPECT_STREQ("Addr1", copy.c_str()) << "a copy owns its text";
+
+    copy = text;
+    EXPECT_STREQ("Addr1x", copy.c_str());
+    const zem_string& alias = copy;
+    copy = alias;
+    EXPECT_STREQ("Addr1x", copy.c_str()) << "self-assignment keeps the text";
+}
+
+struct EqualsRow {
+    const char* a;
+    const char* b;
+    bool equal;            // equals
+    bool equalIgnoreCase;  // equalsIgnoreCase
+};
+
+TEST(ZemString, EqualsAnswersZeroWhenEqual) {
+    const EqualsRow rows[] = {
+        {"Cash", "Cash", true, true},   {"Cash", "cash", false, true}, {"Cash", "Cas", false, false},
+        {"Cas", "Cash", false, false},  {"", "", true, true},          {"", "a", false, false},
+        {"ABC", "abd", false, false},   {"a1_", "A1_", false, true},
+    };
+    for (const EqualsRow& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " vs " + row.b);
+        zem_string a(row.a);
+        EXPECT_EQ(row.equal, a.equals(row.b) == 0);
+        EXPECT_EQ(row.equal, a.equals(zem_string(row.b)) == 0);
+        EXPECT_EQ(row.equalIgnoreCase, a.equalsIgnoreCase(row.b) == 0);
+    }
+    EXPECT_EQ(0, zem_string("").equals(static_cast<const char*>(nullptr)));
+    EXPECT_NE(0, zem_string("x").equalsIgnoreCase(nullptr));
+}
+
+TEST(ZemString, IndexOf) {
+    zem_string text("name:field:x");
+    EXPECT_EQ(4, text.indexOf(':'));
+    EXPECT_EQ(10, text.indexOf(':', 5));
+    EXPECT_EQ(4, text.indexOf(':', 4));
+    EXPECT_EQ(-1, text.indexOf(':', 11));
+    EXPECT_EQ(-1, text.indexOf(':', 100));
+    EXPECT_EQ(4, text.indexOf(':', -3));
+    EXPECT_EQ(-1, text.indexOf('#'));
+    EXPECT_EQ(5, text.indexOf("field"));
+    EXPECT_EQ(0, text.indexOf("name"));
+    EXPECT_EQ(-1, text.indexOf("Field"));
+    EXPECT_EQ(-1, text.indexOf(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(1, zem_string("|Accrual|Cash|").indexOf("Accrual|Cash"));
+}
+
+TEST(ZemString, AppendSubstrReplace) {
+    zem_string text("unexpected tag '");
+    text.append("FullName").append('\'').append(".").append(static_cast<const char*>(nullptr));
+    EXPECT_STREQ("unexpected tag 'FullName'.", text.c_str());
+
+    struct Row {
+        int start;
+        int count;
+        const char* expected;
+    };
+    const Row rows[] = {{0, 4, "name"}, {5, 5, "field"}, {5, 100, "field"}, {10, 0, ""},
+                        {10, 1, ""},    {-1, 2, ""},     {2, -1, ""},       {0, 10, "name:field"}};
+    zem_string source("name:field");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + "," + std::to_string(row.count));
+        zem_string out("previous");
+        source.substr(row.start, row.count, out);
+        EXPECT_STREQ(row.expected, out.c_str());
+    }
+    zem_string self("name:field");
+    self.substr(5, 5, self);
+    EXPECT_STREQ("field", self.c_str()) << "the output may be the source";
+
+    zem_string unfilled;
+    unfilled.replace("Unknown Tag");
+    EXPECT_STREQ("Unknown Tag", unfilled.c_str());
+    unfilled.replace(unfilled.c_str() + 8);
+    EXPECT_STREQ("Tag", unfilled.c_str()) << "replace from the object's own text";
+    unfilled.replace(nullptr);
+    EXPECT_TRUE(unfilled.empty());
+}
+
+TEST(ZemString, DestroysThroughBasePointer) {
+    std::unique_ptr<zem_string> owned(new zem_string("x"));
+    owned.reset();
+    SUCCEED();
+}
+
+// ---- Log -----------------------------------------------------------------
+
+TEST(Log, SinkReceivesWarnAndError) {
+    zemtest::LogCapture log;
+    Log::getLogger()->warn("VDNAccountAdd::HandleAggregate", 0, "unexpected tag 'FullName'.", 0);
+    Log::getLogger()->error("Validator", 0, "No digits!", 0);
+    ASSERT_EQ(2u, log.entries.size());
+    EXPECT_EQ(LogLevel::Warn, log.entries[0].level);
+    EXPECT_EQ("VDNAccountAdd::HandleAggregate", log.entries[0].source);
+    EXPECT_EQ("unexpected tag 'FullName'.", log.entries[0].message);
+    EXPECT_EQ(LogLevel::Error, log.entries[1].level);
+    EXPECT_EQ("Validator", log.entries[1].source);
+    EXPECT_EQ("No digits!", log.entries[1].message);
+}
+
+TEST(Log, LoggerIsProcessWide) { EXPECT_EQ(Log::getLogger(), Log::getLogger()); }
+
+TEST(Log, DefaultSinkWritesOneLineToStandardError) {
+    Log::getLogger()->setSink(nullptr);
+    ::testing::internal::CaptureStderr();
+    Log::getLogger()->warn("Src", 0, "one %s %d", 0);
+    Log::getLogger()->error("Validator", 0, "No digits!", 0);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ("warn Src: one %s %d\nerror Validator: No digits!\n", written);
+}
+
+TEST(Log, EmptySinkRestoresDefault) {
+    std::vector<std::string> seen;
+    Log::getLogger()->setSink([&seen](LogLevel, const char*, const char* message) { seen.push_back(message); });
+    Log::getLogger()->error("S", 0, "captured", 0);
+    Log::getLogger()->setSink(Log::Sink());
+    ::testing::internal::CaptureStderr();
+    Log::getLogger()->error("S", 0, "default", 0);
+    EXPECT_EQ("error S: default\n", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(std::vector<std::string>{"captured"}, seen);
+}
+
+// ---- RequestStatus -------------------------------------------------------
+
+TEST(RequestStatus, StartsEmptyAndCopiesParameters) {
+    RequestStatus status;
+    EXPECT_EQ(0, status.GetStatus());
+    EXPECT_EQ(nullptr, status.GetParam(1));
+    EXPECT_EQ(nullptr, status.GetParam(2));
+
+    status.SetStatus(3070);
+    {
+        std::unique_ptr<zem_string> value(new zem_string("too long"));
+        std::unique_ptr<zem_string> name(new zem_string("Name"));
+        status.SetParam(1, value.get());
+        status.SetParam(2, name.get());
+        value->replace("changed");
+    }  // the caller's texts are gone
+    EXPECT_EQ(3070, status.GetStatus());
+    ASSERT_NE(nullptr, status.GetParam(1));
+    ASSERT_NE(nullptr, status.GetParam(2));
+    EXPECT_STREQ("too long", status.GetParam(1)->c_str());
+    EXPECT_STREQ("Name", status.GetParam(2)->c_str());
+    EXPECT_EQ(nullptr, status.GetParam(3));
+
+    status.SetParam(2, nullptr);
+    EXPECT_EQ(nullptr, status.GetParam(2));
+
+    status.Reset();
+    EXPECT_EQ(0, status.GetStatus());
+    EXPECT_EQ(nullptr, status.GetParam(1));
+}
+
+// ---- MsgSetRequest / MsgSetResponse ---------------------------------------
+
+class TestRq : public MsgSetRequest {
+public:
+    const zem_string& GetRqName() const override { return name_; }
+    bool IsValid() override { return true; }
+    bool SetStatus(RequestStatus&) const override { return false; }
+
+private:
+    zem_string name_{"TestRq"};
+};
+
+class TestRs : public MsgSetResponse {
+public:
+    explicit TestRs(MsgSetRequest* rq) : MsgSetResponse(rq) {}
+    const zem_string& GetRsName() const override { return name_; }
+    void Build(const zem_string&, XMLBuilderInterface&) override {}
+
+private:
+    zem_string name_{"TestRs"};
+};
+
+TEST(MsgSetRequest, Defaults) {
+    TestRq rq;
+    MsgSetRequest& base = rq;
+    EXPECT_EQ(nullptr, base.GetMacroMap());
+    EXPECT_TRUE(base.ExpandAllMacros());
+    EXPECT_FALSE(base.RequiresResponseBuilding());
+    EXPECT_EQ(nullptr, base.GetRequestID());
+}
+
+TEST(MsgSetRequest, SetRequestIDCopies) {
+    TestRq rq;
+    {
+        zem_string id("42");
+        rq.SetRequestID(&id);
+        id.replace("changed");
+    }
+    ASSERT_NE(nullptr, rq.GetRequestID());
+    EXPECT_STREQ("42", rq.GetRequestID()->c_str());
+
+    rq.SetRequestID(rq.GetRequestID());  // its own text
+    ASSERT_NE(nullptr, rq.GetRequestID());
+    EXPECT_STREQ("42", rq.GetRequestID()->c_str());
+
+    TestRq copy(rq);
+    ASSERT_NE(nullptr, copy.GetRequestID());
+    EXPECT_NE(rq.GetRequestID(), copy.GetRequestID()) << "a copy owns its identifier";
+    EXPECT_STREQ("42", copy.GetRequestID()->c_str());
+
+    TestRq assigned;
+    assigned = rq;
+    ASSERT_NE(nullptr, assigned.GetRequestID());
+    EXPECT_NE(rq.GetRequestID(), assigned.GetRequestID());
+    EXPECT_STREQ("42", assigned.GetRequestID()->c_str());
+
+    rq.SetRequestID(nullptr);
+    EXPECT_EQ(nullptr, rq.GetRequestID());
+    EXPECT_STREQ("42", copy.GetRequestID()->c_str());
+
+    assigned = rq;
+    EXPECT_EQ(nullptr, assigned.GetRequestID());
+}
+
+TEST(MsgSetResponse, KeepsItsRequest) {
+    TestRq rq;
+    TestRs rs(&rq);
+    EXPECT_EQ(&rq, rs.GetRequest());
+    EXPECT_TRUE(rs.AddMacroDefinitions());
+    TestRs copy(rs);
+    EXPECT_EQ(&rq, copy.GetRequest()) << "the copy refers to the same request";
+    TestRq other;
+    TestRs assigned(&other);
+    assigned = rs;
+    EXPECT_EQ(&rq, assigned.GetRequest());
+}
+
+// ---- TagDefs -------------------------------------------------------------
+
+struct TagRow {
+    int tag;
+    const char* name;
+};
+
+TEST(TagDefs, LooksUpBothWays) {
+    const TagRow rows[] = {{19, "Addr1"}, {672, "MaxReturned"}, {684, "Name"}, {1106, "requestID"}};
+    for (const TagRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        zem_string name("previous");
+        EXPECT_TRUE(TagDefs::Lookup(static_cast<ETagID>(row.tag), name));
+        EXPECT_STREQ(row.name, name.c_str());
+        EXPECT_EQ(row.tag, static_cast<int>(TagDefs::Lookup(zem_string(row.name))));
+    }
+    EXPECT_EQ(19, static_cast<int>(TAG_Addr1));
+    EXPECT_EQ(1106, static_cast<int>(TAG_requestID));
+}
+
+TEST(TagDefs, UnknownTagLeavesNameUntouched) {
+    const int unknown[] = {-1, 0, 987654};
+    for (int tag : unknown) {
+        zem_string name("untouched");
+        EXPECT_FALSE(TagDefs::Lookup(static_cast<ETagID>(tag), name)) << tag;
+        EXPECT_STREQ("untouched", name.c_str());
+    }
+}
+
+TEST(TagDefs, NameLookupIsExact) {
+    const char* unknown[] = {"addr1", "Addr1 ", " Addr1", "Addr", "", "NoSuchElementAnywhere"};
+    for (const char* name : unknown) {
+        EXPECT_EQ(TAG_UNKNOWN, TagDefs::Lookup(zem_string(name))) << '"' << name << '"';
+    }
+}
+
+// ---- MacroManager --------------------------------------------------------
+
+class MacroManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { mm->Clear(); }
+    void TearDown() override { mm->Clear(); }
+    MacroManager* mm = MacroManager::GetMacroManager();
+};
+
+TEST_F(MacroManagerTest, IsOneRegistry) { EXPECT_EQ(mm, MacroManager::GetMacroManager()); }
+
+TEST_F(MacroManagerTest, DecomposeMacro) {
+    struct Row {
+        const char* text;  // null: no text at all
+        bool accepted;
+        const char* name;
+        const char* field;
+    };
+    const Row rows[] = {
+        {"Inv1", true, "Inv1", ""},
+        {"Inv1:TxnID", true, "Inv1", "TxnID"},
+        {"Inv1:", true, "Inv1", ""},
+        {"a:b:c", true, "a", "b:c"},
+        {":TxnID", false, "before", "before"},
+        {"", false, "before", "before"},
+        {nullptr, false, "before", "before"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text ? row.text : "<null>");
+        zem_string name("before");
+        zem_string field("before");
+        zem_string text(row.text);
+        EXPECT_EQ(row.accepted, mm->DecomposeMacro(row.text ? &text : nullptr, name, field));
+        EXPECT_STREQ(row.name, name.c_str());
+        EXPECT_STREQ(row.field, field.c_str());
+    }
+}
+
+TEST_F(MacroManagerTest, NameQuestions) {
+    struct Row {
+        std::string name;
+        bool tooLong;
+        bool invalid;
+    };
+    const int max = MacroManager::kMaxNameLength;
+    const Row rows[] = {
+        {"Inv1", false, false},
+        {"_x9", false, false},
+        {std::string(max, 'a'), false, false},
+        {std::string(max + 1, 'a'), true, false},
+        {"", false, true},
+        {"1abc", false, true},
+        {"a-b", false, true},
+        {"a b", false, true},
+        {"\xe9t\xe9", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zem_string name(row.name.c_str());
+        EXPECT_EQ(row.tooLong, mm->MacroNameTooLong(name));
+        EXPECT_EQ(row.invalid, mm->MacroNameInvalid(name));
+        EXPECT_FALSE(mm->MacroNameDefined(name));
+        const bool usable = !row.tooLong && !row.invalid;
+        EXPECT_EQ(usable, mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("ID-1")));
+        EXPECT_EQ(usable, mm->MacroNameDefined(name));
+    }
+}
+
+TEST_F(MacroManagerTest, DefineExpandAndClear) {
+    zem_string name("Inv1");
+    MacroEntry stale(zem_string("f"), zem_string("i"));
+    MacroEntry* entry = &stale;
+    EXPECT_FALSE(mm->ExpandMacro(&name, &entry));
+    EXPECT_EQ(nullptr, entry);
+    EXPECT_FALSE(mm->ExpandMacro(nullptr, &entry));
+
+    EXPECT_TRUE(mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("123-456")));
+    EXPECT_TRUE(mm->MacroNameDefined(name));
+    EXPECT_FALSE(mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("789")))
+        << "an already-defined name is refused";
+
+    ASSERT_TRUE(mm->ExpandMacro(&name, &entry));
+    ASSERT_NE(nullptr, entry);
+    EXPECT_STREQ("123-456", entry->GetIdentifier().c_str());
+    EXPECT_STREQ("TxnID", entry->GetField().c_str());
+    MacroEntry* again = nullptr;
+    ASSERT_TRUE(mm->ExpandMacro(&name, &again));
+    EXPECT_EQ(entry, again) << "the registry owns one entry per name";
+
+    zem_string other("inv1");
+    EXPECT_FALSE(mm->ExpandMacro(&other, &again)) << "names are case-sensitive";
+
+    mm->Clear();
+    EXPECT_FALSE(mm->MacroNameDefined(name));
+    EXPECT_FALSE(mm->ExpandMacro(&name, &again));
+}
+
+TEST_F(MacroManagerTest, ReservedNameCountsAsDefinedUntilItsDefinition) {
+    zem_string name("Bill7");
+    EXPECT_TRUE(mm->ReserveNameForUse(name));
+    EXPECT_TRUE(mm->MacroNameDefined(name)) << "a second defMacro of the name is caught while parsing";
+    EXPECT_FALSE(mm->ReserveNameForUse(name));
+    MacroEntry* entry = nullptr;
+    EXPECT_FALSE(mm->ExpandMacro(&name, &entry)) << "a reservation has no identifier yet";
+
+    EXPECT_TRUE(mm->AddMacroDefinition(zem_string(""), name, zem_string("TX-1")));
+    EXPECT_TRUE(mm->MacroNameDefined(name));
+    EXPECT_FALSE(mm->ReserveNameForUse(name));
+    ASSERT_TRUE(mm->ExpandMacro(&name, &entry));
+    EXPECT_STREQ("TX-1", entry->GetIdentifier().c_str());
+
+    mm->Clear();
+    EXPECT_FALSE(mm->MacroNameDefined(name));
+    EXPECT_TRUE(mm->ReserveNameForUse(name));
+}
+
+}  // namespace
