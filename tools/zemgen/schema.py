@@ -261,7 +261,7 @@ def member_accessors(member):
     t = "text" if member.role in ("value", "values") else member.kind
     ops = {"value": ("get", "set"), "values": ("add", "count", "at"),
            "child": ("get", "set", "create"), "list": ("create", "add", "count", "at")}[member.role]
-    return [(op, member.name, t) for op in ops]
+    return [(op, member.name, "int" if op == "count" else t) for op in ops]
 
 
 @dataclass

@@ -1,0 +1,154 @@
+// No sequence of parse callbacks may crash, leak or corrupt a request: every
+// request class gets pseudo-random callbacks with known and unknown tags and
+// null, empty, odd and long values, and must stay usable afterwards. Run it
+// under the sanitizers to catch what a plain run cannot see.
+
+#include "capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RequestKind {
+    const char* element;
+    std::unique_ptr<MsgSetRequest> (*make)();
+    SAXParseable* (*parseable)(MsgSetRequest&);
+    std::unique_ptr<MsgSetRequest> (*copy)(const MsgSetRequest&);
+    void (*assign)(MsgSetRequest&, const MsgSetRequest&);
+    std::unique_ptr<MsgSetResponse> (*respond)(MsgSetRequest&);
+};
+
+#define ZEMGEN_REQUEST(Rq, Element, Rs)                                                                  \
+    RequestKind{Element, [] { return std::unique_ptr<MsgSetRequest>(new Rq()); },                         \
+                [](MsgSetRequest& r) -> SAXParseable* { return static_cast<Rq*>(&r); },                 \
+                [](const MsgSetRequest& r) {                                                            \
+                    return std::unique_ptr<MsgSetRequest>(new Rq(static_cast<const Rq&>(r)));           \
+                },                                                                                      \
+                [](MsgSetRequest& to, const MsgSetRequest& from) {                                      \
+                    static_cast<Rq&>(to) = static_cast<const Rq&>(from);                                \
+                },                                                                                      \
+                [](MsgSetRequest& r) {                                                                  \
+                    return std::unique_ptr<MsgSetResponse>(new Rs(static_cast<Rq*>(&r)));              \
+                }},
+const RequestKind kRequests[] = {
+#include <zemgen/requests.def>
+};
+#undef ZEMGEN_REQUEST
+
+#define ZEMCORE_TAG(number, name) number,
+const int kTags[] = {
+#include <zemcore_tagtable.inc>
+};
+#undef ZEMCORE_TAG
+
+// A small deterministic generator, so a failure can be replayed.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed * 6364136223846793005ULL + 1442695040888963407ULL) {}
+    std::uint32_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<std::uint32_t>(state_ >> 11);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+
+private:
+    std::uint64_t state_;
+};
+
+const char* const kValues[] = {"", "0", "1", "true", "-12.50", "1.2.3", "|All|", "{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+                               "ActiveOnly", "\xff\xfe", "   ", "9999999999", "%s%n%d", "<&>\"'"};
+
+int PickTag(Rng& rng) {
+    int n = static_cast<int>(sizeof(kTags) / sizeof(kTags[0]));
+    switch (rng.Below(10)) {
+    case 0:
+        return -1 - rng.Below(3);
+    case 1:
+        return 100000 + rng.Below(5);
+    default:
+        return kTags[rng.Below(n)];
+    }
+}
+
+std::unique_ptr<zem_string> PickValue(Rng& rng) {
+    int n = static_cast<int>(sizeof(kValues) / sizeof(kValues[0]));
+    int pick = rng.Below(n + 2);
+    if (pick == n) return nullptr;
+    if (pick == n + 1) return std::unique_ptr<zem_string>(new zem_string(std::string(40000, 'x').c_str()));
+    return std::unique_ptr<zem_string>(new zem_string(kValues[pick]));
+}
+
+void Feed(SAXParseable* root, Rng& rng, int steps) {
+    std::vector<SAXParseable*> stack{root};
+    for (int i = 0; i < steps; ++i) {
+        SAXParseable* target = stack.back();
+        int tag = PickTag(rng);
+        auto value = PickValue(rng);
+        try {
+            switch (rng.Below(6)) {
+            case 0:
+            case 1:
+                if (SAXParseable* child = target->HandleAggregate(tag)) stack.push_back(child);
+                break;
+            case 2:
+            case 3:
+                target->HandleElement(tag, value.get());
+                break;
+            case 4:
+                target->HandleAttribute(tag, value.get());
+                break;
+            default:
+                target->HandleEnd(tag);
+                if (stack.size() > 1) stack.pop_back();
+            }
+        } catch (const SAXParseHandlerException& e) {
+            EXPECT_FALSE(e.GetMessage().empty());
+        }
+    }
+}
+
+class CallbackSequences : public ::testing::TestWithParam<RequestKind> {};
+
+TEST_P(CallbackSequences, LeaveEveryRequestUsable) {
+    const RequestKind& kind = GetParam();
+    zemtest::LogCapture quiet;
+    zemtest::AssertCapture asserts;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        Rng rng(seed);
+        auto request = kind.make();
+        Feed(kind.parseable(*request), rng, 300);
+        request->ExpandAllMacros();
+        bool valid = request->IsValid();
+        RequestStatus status;
+        EXPECT_EQ(request->SetStatus(status), !valid) << kind.element << " seed " << seed;
+
+        auto copy = kind.copy(*request);
+        auto other = kind.make();
+        kind.assign(*other, *request);
+        kind.assign(*other, *other);
+        request.reset();  // copies must not share anything with the original
+        EXPECT_EQ(copy->IsValid(), valid);
+        EXPECT_EQ(other->IsValid(), valid);
+        EXPECT_STREQ(copy->GetRqName().c_str(), kind.element);
+
+        zemtest::RecordingWriter writer;
+        auto response = kind.respond(*copy);
+        response->Build(zem_string("ignored"), writer);
+        EXPECT_TRUE(writer.calls.empty());  // a new response holds no result
+    }
+    EXPECT_TRUE(asserts.expressions.empty()) << asserts.expressions.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRequests, CallbackSequences, ::testing::ValuesIn(kRequests),
+                         [](const ::testing::TestParamInfo<RequestKind>& info) {
+                             return std::string(info.param.element);
+                         });
+
+}  // namespace
