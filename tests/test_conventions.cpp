@@ -12,15 +12,14 @@
 
 using zemtest::AssertCapture;
 using zemtest::LogCapture;
+using zemtest::Built;
 using zemtest::RecordingWriter;
+using zemtest::Repeat;
+using zemtest::Report;
+using zemtest::Reported;
 
 namespace {
 
-std::string Built(XMLBuildable& object, const char* name) {
-    RecordingWriter writer;
-    object.Build(zem_string(name), writer);
-    return writer.Joined();
-}
 
 std::string Message(const std::function<void()>& action) {
     try {
@@ -31,23 +30,8 @@ std::string Message(const std::function<void()>& action) {
     return "<no exception>";
 }
 
-struct Reported {
-    bool answered;
-    int code;
-    std::string param1;
-    std::string param2;
-};
 
-template <class T>
-Reported Report(const T& object) {
-    RequestStatus status;
-    Reported r{object.SetStatus(status), status.GetStatus(), "", ""};
-    if (const zem_string* p = status.GetParam(1)) r.param1 = p->c_str();
-    if (const zem_string* p = status.GetParam(2)) r.param2 = p->c_str();
-    return r;
-}
 
-zem_string Repeat(char c, int n) { return zem_string(std::string(static_cast<std::size_t>(n), c).c_str()); }
 
 // --- initial state, setters, copies ----------------------------------------
 

@@ -114,28 +114,25 @@ void BuildChildren(XMLBuilderInterface& builder, const zem_string& name, const C
 }
 
 // --- validation ---------------------------------------------------------
-// Each check passes an absent value; a failure is recorded in the status.
-// The list forms try every entry and record the last failing one.
 
-bool CheckString(StatusRecord& status, int tag, const Text& value, int max);
-bool CheckAmount(StatusRecord& status, int tag, const Text& value);
-bool CheckPrice(StatusRecord& status, int tag, const Text& value);
-bool CheckQuantity(StatusRecord& status, int tag, const Text& value);
-bool CheckPercent(StatusRecord& status, int tag, const Text& value);
-bool CheckBool(StatusRecord& status, int tag, const Text& value);
-bool CheckEnum(StatusRecord& status, int tag, const Text& value, const zem_string& list);
-bool CheckInteger(StatusRecord& status, int tag, const Text& value, int min, int max);
-bool CheckGUID(StatusRecord& status, int tag, const Text& value);
+// What a value of one kind must satisfy, and the code a failure records.
+struct Rule {
+    enum Kind { String, Amount, Price, Quantity, Percent, Bool, Enum, Integer, GUID };
+    Kind kind;
+    int min;
+    int max;
+    const zem_string* list;
 
-bool CheckString(StatusRecord& status, int tag, const Texts& values, int max);
-bool CheckAmount(StatusRecord& status, int tag, const Texts& values);
-bool CheckPrice(StatusRecord& status, int tag, const Texts& values);
-bool CheckQuantity(StatusRecord& status, int tag, const Texts& values);
-bool CheckPercent(StatusRecord& status, int tag, const Texts& values);
-bool CheckBool(StatusRecord& status, int tag, const Texts& values);
-bool CheckEnum(StatusRecord& status, int tag, const Texts& values, const zem_string& list);
-bool CheckInteger(StatusRecord& status, int tag, const Texts& values, int min, int max);
-bool CheckGUID(StatusRecord& status, int tag, const Texts& values);
+    static Rule Text(int max) { return Rule{String, 0, max, nullptr}; }
+    static Rule Of(Kind kind) { return Rule{kind, -1, -1, nullptr}; }
+    static Rule OneOf(const zem_string& list) { return Rule{Enum, -1, -1, &list}; }
+    static Rule Between(int min, int max) { return Rule{Integer, min, max, nullptr}; }
+};
+
+// An absent value passes; a failure is recorded in the status. The list
+// form tries every entry and records the last failing one.
+bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule);
+bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule);
 
 // The end of a check member whose fields all passed.
 bool Passed(StatusRecord& status);

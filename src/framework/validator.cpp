@@ -95,13 +95,9 @@ bool Validator::ValidateQuantity(const zem_string* value, int min, int max) {
     return CheckNumberFormat(value->c_str(), value->length(), true, 7, 5, false);
 }
 
+// A percent has the form of a quantity.
 bool Validator::ValidatePercent(const zem_string* value, int min, int max) {
-    (void)min;
-    (void)max;
-    ZEMMORLAX_ASSERT(value != NULL);
-    if (value == NULL) return false;
-    if (value->empty()) return true;
-    return CheckNumberFormat(value->c_str(), value->length(), true, 7, 5, false);
+    return ValidateQuantity(value, min, max);
 }
 
 bool Validator::ValidatePrice(const zem_string* value, int min, int max) {

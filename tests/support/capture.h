@@ -58,8 +58,36 @@ private:
     zemmorlax::AssertionHandler previous_;
 };
 
-// A text argument that may be null, for table rows.
-inline zem_string Z(const char* text) { return zem_string(text); }
+// A text of n copies of c, for length limits.
+inline zem_string Repeat(char c, int n) {
+    return zem_string(std::string(static_cast<std::size_t>(n), c).c_str());
+}
+
+// What an object's SetStatus handed on.
+struct Reported {
+    bool answered = false;
+    int code = 0;
+    std::string param1, param2;
+};
+
+template <class T>
+Reported Report(const T& object) {
+    RequestStatus status;
+    Reported r;
+    r.answered = object.SetStatus(status);
+    r.code = status.GetStatus();
+    if (const zem_string* p = status.GetParam(1)) r.param1 = p->c_str();
+    if (const zem_string* p = status.GetParam(2)) r.param2 = p->c_str();
+    return r;
+}
+
+// The writer calls of Build under the given name.
+template <class T>
+std::string Built(T& object, const char* name = "X") {
+    RecordingWriter writer;
+    object.Build(zem_string(name), writer);
+    return writer.Joined();
+}
 
 }  // namespace zemtest
 
