@@ -121,8 +121,24 @@ def _parse_call(words, loc, diag):
     if not match:
         diag.error(loc, "expected Name(arguments), found '%s'" % text)
         return None, []
-    args = [a.strip() for a in match.group(2).split(",")] if match.group(2).strip() else []
-    return match.group(1), args
+    return match.group(1), _split_arguments(match.group(2))
+
+
+def _split_arguments(text):
+    """Splits at the commas outside parentheses, so that an argument may
+    itself be a shape call with several arguments."""
+    if not text.strip():
+        return []
+    args, depth, current = [], 0, []
+    for char in text:
+        if char == "," and depth == 0:
+            args.append("".join(current).strip())
+            current = []
+            continue
+        depth += {"(": 1, ")": -1}.get(char, 0)
+        current.append(char)
+    args.append("".join(current).strip())
+    return args
 
 
 def collect_shapes(files_lines, diag):
