@@ -378,6 +378,8 @@ def _parse_member(words, loc, diag, category):
         diag.error(loc, "expected '%s <Name> <tag>'" % kind)
         return None
     tag = None if words[2] == "-" else _int(words[2], loc, diag, "tag")
+    if words[2] == "-" and category != "response":
+        diag.error(loc, "a value that is parsed needs a tag")
     member = Member(role, kind, words[1], tag, loc)
     rest = words[3:]
     while rest:

@@ -1,0 +1,1416 @@
+// The names: customers, vendors, employees with their payroll information,
+// other names, their add, modify and query messages, and the entity query.
+
+#include "capture.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using zemtest::LogCapture;
+using zemtest::RecordingWriter;
+
+namespace {
+
+zem_string Repeat(char c, int n) { return zem_string(std::string(static_cast<std::size_t>(n), c).c_str()); }
+
+struct Reported {
+    bool answered = false;
+    int code = 0;
+    std::string param1, param2;
+};
+
+template <class T>
+Reported Report(const T& object) {
+    RequestStatus status;
+    Reported r;
+    r.answered = object.SetStatus(status);
+    r.code = status.GetStatus();
+    if (const zem_string* p = status.GetParam(1)) r.param1 = p->c_str();
+    if (const zem_string* p = status.GetParam(2)) r.param2 = p->c_str();
+    return r;
+}
+
+template <class T>
+std::string Built(T& object, const char* name = "X") {
+    RecordingWriter writer;
+    object.Build(zem_string(name), writer);
+    return writer.Joined();
+}
+
+void Put(SAXParseable& object, int tag, const char* value) {
+    zem_string text(value);
+    object.HandleElement(tag, &text);
+}
+
+// Fills a child through the parser, as the host's parser would.
+SAXParseable* Open(SAXParseable& object, int tag) {
+    SAXParseable* child = object.HandleAggregate(tag);
+    EXPECT_NE(child, nullptr) << "tag " << tag;
+    return child;
+}
+
+// The failure an object reports after validation; code 0 when it is valid.
+template <class T>
+Reported Failure(T& object) {
+    if (object.IsValid()) return Reported{};
+    Reported r = Report(object);
+    EXPECT_TRUE(r.answered);
+    return r;
+}
+
+struct Limit {
+    int tag;
+    const char* element;
+    int max;
+};
+
+// Every row's text of the maximum length passes; one character more fails
+// with the element's name.
+template <class T>
+void ExpectLimits(std::initializer_list<Limit> rows) {
+    for (const Limit& row : rows) {
+        SCOPED_TRACE(row.element);
+        zem_string fits = Repeat('a', row.max), over = Repeat('b', row.max + 1);
+        T good, bad;
+        good.HandleElement(row.tag, &fits);
+        bad.HandleElement(row.tag, &over);
+        EXPECT_TRUE(good.IsValid());
+        EXPECT_FALSE(bad.IsValid());
+        Reported r = Report(bad);
+        EXPECT_EQ(r.code, 3070);
+        EXPECT_EQ(r.param1, over.c_str());
+        EXPECT_EQ(r.param2, row.element);
+    }
+}
+
+struct Value {
+    int tag;
+    const char* value;
+    int code;  // 0: valid
+    const char* element;
+};
+
+template <class T>
+void ExpectValues(std::initializer_list<Value> rows) {
+    for (const Value& row : rows) {
+        SCOPED_TRACE(std::string(row.element) + "=" + row.value);
+        T object;
+        Put(object, row.tag, row.value);
+        Reported r = Failure(object);
+        EXPECT_EQ(r.code, row.code);
+        if (row.code != 0) {
+            EXPECT_EQ(r.param1, row.value);
+            EXPECT_EQ(r.param2, row.element);
+        }
+    }
+}
+
+// --- columns shared by every kind of name ---------------------------------------
+
+template <class T>
+class NameAggregates : public ::testing::Test {};
+using AllNameAggregates =
+    ::testing::Types<VDNCustomerAdd, VDNCustomerMod, VDNCustomerRet, VDNEmployeeAdd, VDNEmployeeMod, VDNEmployeeRet,
+                     VDNVendorAdd, VDNVendorMod, VDNVendorRet, VDNOtherNameAdd, VDNOtherNameMod, VDNOtherNameRet>;
+TYPED_TEST_SUITE(NameAggregates, AllNameAggregates);
+
+TYPED_TEST(NameAggregates, SharedColumnsHaveTheirLimits) {
+    ExpectLimits<TypeParam>({{TAG_Salutation, "Salutation", 15},
+                             {TAG_FirstName, "FirstName", 25},
+                             {TAG_MiddleName, "MiddleName", 5},
+                             {TAG_LastName, "LastName", 25},
+                             {TAG_Suffix, "Suffix", 32767},
+                             {TAG_Phone, "Phone", 21},
+                             {TAG_AltPhone, "AltPhone", 21},
+                             {TAG_Email, "Email", 99},
+                             {TAG_AccountNumber, "AccountNumber", 99}});
+}
+
+TYPED_TEST(NameAggregates, IsActiveIsABoolean) {
+    ExpectValues<TypeParam>({{TAG_IsActive, "true", 0, "IsActive"},
+                             {TAG_IsActive, "0", 0, "IsActive"},
+                             {TAG_IsActive, "", 3010, "IsActive"},
+                             {TAG_IsActive, "yes", 3010, "IsActive"},
+                             {TAG_IsActive, "TRUE", 3010, "IsActive"}});
+}
+
+TYPED_TEST(NameAggregates, PresentEmptyTextIsValidAndNotBuilt) {
+    TypeParam object;
+    Put(object, TAG_Phone, "");
+    Put(object, TAG_Suffix, "");
+    EXPECT_TRUE(object.IsValid());
+    EXPECT_EQ(Built(object, "N"), "begin N|end N");
+}
+
+TYPED_TEST(NameAggregates, RefusesAttributesAndUnknownElements) {
+    TypeParam object;
+    zem_string v("x");
+    EXPECT_THROW(object.HandleAttribute(TAG_requestID, &v), SAXParseHandlerException);
+    EXPECT_THROW(object.HandleElement(TAG_MaxReturned, &v), SAXParseHandlerException);
+}
+
+template <class T>
+class ContactAggregates : public ::testing::Test {};
+using AllContactAggregates =
+    ::testing::Types<VDNCustomerAdd, VDNCustomerMod, VDNCustomerRet, VDNVendorAdd, VDNVendorMod, VDNVendorRet,
+                     VDNOtherNameAdd, VDNOtherNameMod, VDNOtherNameRet>;
+TYPED_TEST_SUITE(ContactAggregates, AllContactAggregates);
+
+TYPED_TEST(ContactAggregates, SharedColumnsHaveTheirLimits) {
+    ExpectLimits<TypeParam>({{TAG_Name, "Name", 41},
+                             {TAG_CompanyName, "CompanyName", 41},
+                             {TAG_Mobile, "Mobile", 21},
+                             {TAG_Pager, "Pager", 21},
+                             {TAG_Fax, "Fax", 21},
+                             {TAG_Contact, "Contact", 41},
+                             {TAG_AltContact, "AltContact", 41},
+                             {TAG_Notes, "Notes", 4095}});
+}
+
+// The modify and result aggregates name their record first.
+template <class T>
+class RecordAggregates : public ::testing::Test {};
+using AllRecordAggregates = ::testing::Types<VDNCustomerMod, VDNCustomerRet, VDNEmployeeMod, VDNEmployeeRet,
+                                             VDNVendorMod, VDNVendorRet, VDNOtherNameMod, VDNOtherNameRet>;
+TYPED_TEST_SUITE(RecordAggregates, AllRecordAggregates);
+
+TYPED_TEST(RecordAggregates, EditSequenceIsLimitedAndIdentifierIsNot) {
+    ExpectLimits<TypeParam>({{TAG_EditSequence, "EditSequence", 16}});
+    TypeParam object;
+    zem_string id = Repeat('9', 500);
+    object.HandleElement(TAG_ListID, &id);
+    EXPECT_TRUE(object.IsValid());
+}
+
+TYPED_TEST(RecordAggregates, BuildsTheIdentifierFirstWhateverTheParseOrder) {
+    TypeParam object;
+    Put(object, TAG_Name, "Acme");
+    Put(object, TAG_EditSequence, "7");
+    Put(object, TAG_ListID, "80000001-1");
+    EXPECT_EQ(Built(object, "R"), "begin R|elem ListID=80000001-1|elem EditSequence=7|elem Name=Acme|end R");
+}
+
+// The add and modify aggregates: what only a result holds is refused.
+template <class T>
+struct Input {
+    using Type = T;
+};
+struct CustomerAddInput : Input<VDNCustomerAdd> {
+    static constexpr const char* kSource = "VDNCustomerAdd::HandleAggregate";
+};
+struct CustomerModInput : Input<VDNCustomerMod> {
+    static constexpr const char* kSource = "VDNCustomerMod::HandleAggregate";
+};
+struct EmployeeAddInput : Input<VDNEmployeeAdd> {
+    static constexpr const char* kSource = "VDNEmployeeAdd::HandleAggregate";
+};
+struct EmployeeModInput : Input<VDNEmployeeMod> {
+    static constexpr const char* kSource = "VDNEmployeeMod::HandleAggregate";
+};
+struct VendorAddInput : Input<VDNVendorAdd> {
+    static constexpr const char* kSource = "VDNVendorAdd::HandleAggregate";
+};
+struct VendorModInput : Input<VDNVendorMod> {
+    static constexpr const char* kSource = "VDNVendorMod::HandleAggregate";
+};
+struct OtherNameAddInput : Input<VDNOtherNameAdd> {
+    static constexpr const char* kSource = "VDNOtherNameAdd::HandleAggregate";
+};
+struct OtherNameModInput : Input<VDNOtherNameMod> {
+    static constexpr const char* kSource = "VDNOtherNameMod::HandleAggregate";
+};
+
+template <class T>
+class InputAggregates : public ::testing::Test {};
+using AllInputAggregates = ::testing::Types<CustomerAddInput, CustomerModInput, EmployeeAddInput, EmployeeModInput,
+                                            VendorAddInput, VendorModInput, OtherNameAddInput, OtherNameModInput>;
+TYPED_TEST_SUITE(InputAggregates, AllInputAggregates);
+
+TYPED_TEST(InputAggregates, RefusesWhatOnlyAResultHolds) {
+    LogCapture log;
+    typename TypeParam::Type object;
+    zem_string v("2026-01-01T00:00:00");
+    EXPECT_THROW(object.HandleElement(TAG_TimeCreated, &v), SAXParseHandlerException);
+    EXPECT_THROW(object.HandleElement(TAG_TimeModified, &v), SAXParseHandlerException);
+    EXPECT_EQ(object.HandleAggregate(TAG_DataExtRet), nullptr);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].level, LogLevel::Warn);
+    EXPECT_EQ(log.entries[0].source, TypeParam::kSource);
+    EXPECT_EQ(log.entries[0].message, "unexpected tag 'DataExtRet'.");
+    EXPECT_EQ(Built(object, "I"), "begin I|end I");
+}
+
+// --- results and their data extensions ------------------------------------------
+
+// Where each result builds its data extensions: after the element that
+// precedes the list and before the child that follows it.
+struct CustomerResult {
+    using Type = VDNCustomerRet;
+    static void Fill(Type& r) {
+        Put(r, TAG_DeliveryMethod, "Email");
+        Open(r, TAG_CurrencyRef);
+    }
+    static constexpr const char* kBefore = "elem DeliveryMethod=Email|";
+    static constexpr const char* kAfter = "begin CurrencyRef|end CurrencyRef|";
+    static constexpr int kLaterChild = TAG_CurrencyRef;
+};
+struct EmployeeResult {
+    using Type = VDNEmployeeRet;
+    static void Fill(Type& r) { Open(r, TAG_EmployeePayrollInfo); }
+    static constexpr const char* kBefore = "begin EmployeePayrollInfo|end EmployeePayrollInfo|";
+    static constexpr const char* kAfter = "";
+    static constexpr int kLaterChild = -1;
+};
+struct VendorResult {
+    using Type = VDNVendorRet;
+    static void Fill(Type& r) {
+        Open(r, TAG_CurrencyRef);
+        Put(r, TAG_Balance, "10.00");
+    }
+    static constexpr const char* kBefore = "elem Balance=10.00|";
+    static constexpr const char* kAfter = "begin CurrencyRef|end CurrencyRef|";
+    static constexpr int kLaterChild = TAG_CurrencyRef;
+};
+struct OtherNameResult {
+    using Type = VDNOtherNameRet;
+    static void Fill(Type& r) {
+        Open(r, TAG_CurrencyRef);
+        Put(r, TAG_Notes, "n");
+    }
+    static constexpr const char* kBefore = "elem Notes=n|";
+    static constexpr const char* kAfter = "begin CurrencyRef|end CurrencyRef|";
+    static constexpr int kLaterChild = TAG_CurrencyRef;
+};
+
+template <class T>
+class Results : public ::testing::Test {};
+using AllResults = ::testing::Types<CustomerResult, EmployeeResult, VendorResult, OtherNameResult>;
+TYPED_TEST_SUITE(Results, AllResults);
+
+TYPED_TEST(Results, DataExtensionsBuildAtTheirColumnWhateverTheParseOrder) {
+    typename TypeParam::Type ret;
+    auto* first = static_cast<VDNDataExtRet*>(Open(ret, TAG_DataExtRet));
+    Put(*first, TAG_DataExtName, "Colour");
+    TypeParam::Fill(ret);
+    Open(ret, TAG_DataExtRet);
+    ASSERT_EQ(ret.GetNumDataExtRets(), 2);
+    EXPECT_EQ(ret.GetDataExtRet(0), first);
+    EXPECT_THROW(ret.GetDataExtRet(2), std::out_of_range);
+    EXPECT_EQ(Built(ret, "R"), std::string("begin R|") + TypeParam::kBefore +
+                                   "begin DataExtRet|elem DataExtName=Colour|end DataExtRet|"
+                                   "begin DataExtRet|end DataExtRet|" +
+                                   TypeParam::kAfter + "end R");
+}
+
+TYPED_TEST(Results, FirstFailingDataExtensionIsReportedBeforeLaterChildren) {
+    typename TypeParam::Type ret;
+    SAXParseable* ext1 = Open(ret, TAG_DataExtRet);
+    SAXParseable* ext2 = Open(ret, TAG_DataExtRet);
+    Put(*ext1, TAG_DataExtType, "STR255");
+    Put(*ext2, TAG_DataExtName, Repeat('d', 32).c_str());
+    if (TypeParam::kLaterChild != -1) {
+        zem_string tooLong = Repeat('c', 101);  // over the currency reference's limit
+        Open(ret, TypeParam::kLaterChild)->HandleElement(TAG_FullName, &tooLong);
+    }
+    Reported r = Failure(ret);
+    EXPECT_EQ(r.code, 3110);
+    EXPECT_EQ(r.param1, "STR255");
+    EXPECT_EQ(r.param2, "DataExtType");
+
+    // A copy holds its own data extensions and no status.
+    typename TypeParam::Type copy(ret);
+    EXPECT_FALSE(Report(copy).answered);
+    ASSERT_EQ(copy.GetNumDataExtRets(), 2);
+    EXPECT_NE(copy.GetDataExtRet(0), ret.GetDataExtRet(0));
+}
+
+
+// --- customers -----------------------------------------------------------------
+
+template <class T>
+class CustomerAggregates : public ::testing::Test {};
+using AllCustomerAggregates = ::testing::Types<VDNCustomerAdd, VDNCustomerMod, VDNCustomerRet>;
+TYPED_TEST_SUITE(CustomerAggregates, AllCustomerAggregates);
+
+TYPED_TEST(CustomerAggregates, CustomerColumnsHaveTheirLimits) {
+    ExpectLimits<TypeParam>({{TAG_PrintAs, "PrintAs", 41},
+                             {TAG_ResaleNumber, "ResaleNumber", 15},
+                             {TAG_JobDesc, "JobDesc", 99},
+                             {TAG_BusinessNumber, "BusinessNumber", 20}});
+}
+
+TYPED_TEST(CustomerAggregates, CustomerValuesAreChecked) {
+    ExpectValues<TypeParam>({{TAG_CreditLimit, "1500.00", 0, "CreditLimit"},
+                             {TAG_CreditLimit, "", 0, "CreditLimit"},
+                             {TAG_CreditLimit, "1500", 3040, "CreditLimit"},
+                             {TAG_JobStatus, "InProgress", 0, "JobStatus"},
+                             {TAG_JobStatus, "NotAwarded", 0, "JobStatus"},
+                             {TAG_JobStatus, "Cancelled", 3110, "JobStatus"},
+                             {TAG_JobStatus, "", 3110, "JobStatus"},
+                             {TAG_JobStatus, "Pending|Awarded", 3110, "JobStatus"},
+                             {TAG_DeliveryMethod, "Email", 0, "DeliveryMethod"},
+                             {TAG_DeliveryMethod, "Mail", 3110, "DeliveryMethod"},
+                             {TAG_IsStatementWithParent, "1", 0, "IsStatementWithParent"},
+                             {TAG_IsUsingCustomerTaxCode, "false", 0, "IsUsingCustomerTaxCode"},
+                             {TAG_IsUsingCustomerTaxCode, "no", 3010, "IsUsingCustomerTaxCode"},
+                             {TAG_JobStartDate, "soon", 0, "JobStartDate"}});
+}
+
+TYPED_TEST(CustomerAggregates, ChecksRunKindByKindThenChildrenInColumnOrder) {
+    TypeParam c;
+    zem_string longName = Repeat('n', 42);
+    c.HandleElement(TAG_Name, &longName);
+    Put(c, TAG_DeliveryMethod, "Mail");
+    Put(c, TAG_JobStatus, "Cancelled");
+    Put(c, TAG_IsUsingCustomerTaxCode, "no");
+    Put(c, TAG_IsActive, "maybe");
+    Put(c, TAG_CreditLimit, "12");
+    zem_string tooLong = Repeat('f', 101);
+    Open(c, TAG_CurrencyRef)->HandleElement(TAG_FullName, &tooLong);
+    zem_string line = Repeat('a', 42);  // the postal address, not the employee's
+    Open(c, TAG_BillAddress)->HandleElement(TAG_Addr4, &line);
+
+    struct Step {
+        const char* reported;
+        int tag;
+        const char* fix;
+    };
+    const Step steps[] = {{"Name", TAG_Name, ""},
+                          {"CreditLimit", TAG_CreditLimit, "12.00"},
+                          {"IsActive", TAG_IsActive, "true"},
+                          {"IsUsingCustomerTaxCode", TAG_IsUsingCustomerTaxCode, "false"},
+                          {"JobStatus", TAG_JobStatus, "Closed"},
+                          {"DeliveryMethod", TAG_DeliveryMethod, "Fax"}};
+    for (const Step& step : steps) {
+        EXPECT_EQ(Failure(c).param2, step.reported);
+        Put(c, step.tag, step.fix);
+    }
+    // With its own values valid, the customer reports its children in column order.
+    EXPECT_EQ(Failure(c).param2, "Addr4");
+    c.GetBillAddress()->SetAddr4(nullptr);
+    EXPECT_EQ(Failure(c).param2, "FullName");
+    c.GetCurrencyRef()->SetFullName(nullptr);
+    EXPECT_TRUE(c.IsValid());
+}
+
+TYPED_TEST(CustomerAggregates, CreditCardIsAskedOnlyAfterTheReferencesBeforeIt) {
+    TypeParam c;
+    zem_string payment = Repeat('p', 32);  // over the simple reference limit
+    Open(c, TAG_PreferredPaymentMethodRef)->HandleElement(TAG_FullName, &payment);
+    zem_string number = Repeat('4', 26);
+    Open(c, TAG_CreditCardInfo)->HandleElement(TAG_CreditCardNumber, &number);
+    EXPECT_EQ(Failure(c).param2, "FullName");
+    c.SetPreferredPaymentMethodRef(nullptr);
+    Reported r = Failure(c);
+    EXPECT_EQ(r.code, 3070);
+    EXPECT_EQ(r.param2, "CreditCardNumber");
+}
+
+TYPED_TEST(CustomerAggregates, NestedElementsWarnInTheCustomerButNotInTheCard) {
+    LogCapture log;
+    TypeParam c;
+    SAXParseable* card = Open(c, TAG_CreditCardInfo);
+    EXPECT_EQ(card->HandleAggregate(TAG_BillAddress), nullptr);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(c.HandleAggregate(TAG_CreditCardNumber), nullptr);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].message, "unexpected tag 'CreditCardNumber'.");
+}
+
+TYPED_TEST(CustomerAggregates, RepeatedChildKeepsTheSecond) {
+    TypeParam c;
+    SAXParseable* first = Open(c, TAG_BillAddress);
+    Put(*first, TAG_City, "York");
+    SAXParseable* second = Open(c, TAG_BillAddress);
+    Put(*second, TAG_City, "Hull");
+    EXPECT_EQ(static_cast<SAXParseable*>(c.GetBillAddress()), second);
+    EXPECT_EQ(c.CreateBillAddress(), c.GetBillAddress());
+    EXPECT_EQ(Built(c, "C"), "begin C|begin BillAddress|elem City=Hull|end BillAddress|end C");
+}
+
+TEST(Customers, EachAggregateRefusesTheColumnsOfTheOthers) {
+    struct Row {
+        const char* what;
+        SAXParseable* object;
+        int tag;
+    };
+    VDNCustomerAdd add;
+    VDNCustomerMod mod;
+    VDNCustomerRet ret;
+    const Row rows[] = {
+        {"Add ListID", &add, TAG_ListID},        {"Add EditSequence", &add, TAG_EditSequence},
+        {"Add FullName", &add, TAG_FullName},    {"Add Sublevel", &add, TAG_Sublevel},
+        {"Add Balance", &add, TAG_Balance},      {"Add TotalBalance", &add, TAG_TotalBalance},
+        {"Add AppendNotes", &add, TAG_AppendNotes}, {"Mod FullName", &mod, TAG_FullName},
+        {"Mod Sublevel", &mod, TAG_Sublevel},    {"Mod OpenBalance", &mod, TAG_OpenBalance},
+        {"Mod OpenBalanceDate", &mod, TAG_OpenBalanceDate}, {"Mod Balance", &mod, TAG_Balance},
+        {"Ret OpenBalance", &ret, TAG_OpenBalance}, {"Ret AppendNotes", &ret, TAG_AppendNotes},
+    };
+    zem_string v("1");
+    for (const Row& row : rows) EXPECT_THROW(row.object->HandleElement(row.tag, &v), SAXParseHandlerException) << row.what;
+}
+
+TEST(Customers, OnlyTheColumnsOfOneAggregateCarryItsChecks) {
+    ExpectLimits<VDNCustomerMod>({{TAG_AppendNotes, "AppendNotes", 4095}});
+    ExpectLimits<VDNCustomerRet>({{TAG_FullName, "FullName", 209}});
+    ExpectValues<VDNCustomerAdd>({{TAG_OpenBalance, "1,000.00", 3040, "OpenBalance"},
+                                  {TAG_OpenBalanceDate, "yesterday", 0, "OpenBalanceDate"}});
+    ExpectValues<VDNCustomerRet>({{TAG_Sublevel, "2", 0, "Sublevel"},
+                                  {TAG_Sublevel, "two", 3085, "Sublevel"},
+                                  {TAG_Balance, "5", 3040, "Balance"},
+                                  {TAG_TotalBalance, "-5.00", 0, "TotalBalance"}});
+}
+
+TEST(Customers, ResultBuildsInColumnOrder) {
+    VDNCustomerRet ret;
+    Put(ret, TAG_IsUsingCustomerTaxCode, "true");
+    Put(ret, TAG_TotalBalance, "2.00");
+    Put(ret, TAG_Sublevel, "1");
+    Put(ret, TAG_FullName, "Acme:Job");
+    Open(ret, TAG_ParentRef);
+    Put(ret, TAG_Name, "Job");
+    Put(ret, TAG_Balance, "1.00");
+    Put(ret, TAG_TimeCreated, "t");
+    EXPECT_EQ(Built(ret, "CustomerRet"),
+              "begin CustomerRet|elem TimeCreated=t|elem Name=Job|elem FullName=Acme:Job|"
+              "begin ParentRef|end ParentRef|elem Sublevel=1|elem Balance=1.00|elem TotalBalance=2.00|"
+              "elem IsUsingCustomerTaxCode=true|end CustomerRet");
+}
+
+// --- credit card information ---------------------------------------------------------
+
+TEST(CreditCardInfo, LimitsAndIntegers) {
+    ExpectLimits<VDNCreditCardInfo>({{TAG_CreditCardNumber, "CreditCardNumber", 25},
+                                     {TAG_NameOnCard, "NameOnCard", 41},
+                                     {TAG_CreditCardAddress, "CreditCardAddress", 41},
+                                     {TAG_CreditCardPostalCode, "CreditCardPostalCode", 41}});
+    ExpectValues<VDNCreditCardInfo>({{TAG_ExpirationMonth, "13", 0, "ExpirationMonth"},
+                                     {TAG_ExpirationYear, "0", 0, "ExpirationYear"},
+                                     {TAG_ExpirationYear, "next", 3085, "ExpirationYear"},
+                                     {TAG_ExpirationMonth, "1.5", 3085, "ExpirationMonth"}});
+}
+
+TEST(CreditCardInfo, TextsAreCheckedBeforeTheExpiry) {
+    VDNCreditCardInfo card;
+    Put(card, TAG_ExpirationYear, "next");
+    Put(card, TAG_ExpirationMonth, "soon");
+    EXPECT_EQ(Failure(card).param2, "ExpirationMonth");
+    zem_string name = Repeat('n', 42);
+    card.SetNameOnCard(&name);
+    EXPECT_EQ(Failure(card).param2, "NameOnCard");
+}
+
+TEST(CreditCardInfo, IsKeptAsReceivedAndBuiltBack) {
+    VDNCreditCardInfo card;
+    Put(card, TAG_CreditCardPostalCode, "LS1 4AP");
+    Put(card, TAG_CreditCardNumber, "4111 1111 1111 1111");
+    Put(card, TAG_ExpirationMonth, "07");
+    VDNCreditCardInfo copy(card);
+    EXPECT_EQ(Built(copy, "CreditCardInfo"),
+              "begin CreditCardInfo|elem CreditCardNumber=4111 1111 1111 1111|elem ExpirationMonth=07|"
+              "elem CreditCardPostalCode=LS1 4AP|end CreditCardInfo");
+}
+
+// The card number and the national insurance number go back to the product
+// but never into the log, whatever path they take through the library.
+TEST(SensitiveValues, NeverReachTheLog) {
+    const char* number = "4111111111111111111111111999";
+    const char* ni = "QQ123456CQQ123456C";
+    LogCapture log;
+    {
+        VDNCustomerAddRq rq;
+        SAXParseable* add = Open(rq, TAG_CustomerAdd);
+        SAXParseable* card = Open(*add, TAG_CreditCardInfo);
+        Put(*card, TAG_CreditCardNumber, number);
+        Put(*card, TAG_ExpirationMonth, number);
+        card->HandleAggregate(TAG_CreditCardNumber);
+        EXPECT_FALSE(rq.IsValid());
+        EXPECT_EQ(Report(rq).param2, "CreditCardNumber");
+        VDNCustomerAddRs rs(&rq);
+        rs.CreateCustomerRet()->SetCreditCardInfo(rq.GetCustomerAdd()->GetCreditCardInfo());
+        Built(rs);
+    }
+    {
+        VDNEmployeeAddRq rq;
+        SAXParseable* add = Open(rq, TAG_EmployeeAdd);
+        Put(*add, TAG_NiNumber, ni);
+        add->HandleAggregate(TAG_NiNumber);
+        EXPECT_FALSE(rq.IsValid());
+        EXPECT_EQ(Report(rq).param2, "NiNumber");
+    }
+    {
+        VDNCreditCardInfo card;
+        Put(card, TAG_ExpirationYear, number);  // a number too long for an integer logs its reason
+        EXPECT_FALSE(card.IsValid());
+    }
+    EXPECT_FALSE(log.entries.empty());  // the warnings and number-format reasons were written
+    for (const LogCapture::Entry& e : log.entries) {
+        EXPECT_EQ(e.message.find("4111"), std::string::npos) << e.message;
+        EXPECT_EQ(e.message.find("QQ123456"), std::string::npos) << e.message;
+        EXPECT_EQ(e.source.find("4111"), std::string::npos);
+    }
+}
+
+// --- employees -----------------------------------------------------------------
+
+// The product takes a longer Name on input than it reports in a result.
+struct EmployeeAddColumns {
+    using Type = VDNEmployeeAdd;
+    static constexpr int kNameMax = 32767;
+};
+struct EmployeeModColumns {
+    using Type = VDNEmployeeMod;
+    static constexpr int kNameMax = 32767;
+};
+struct EmployeeRetColumns {
+    using Type = VDNEmployeeRet;
+    static constexpr int kNameMax = 41;
+};
+
+template <class T>
+class EmployeeAggregates : public ::testing::Test {};
+using AllEmployeeAggregates = ::testing::Types<EmployeeAddColumns, EmployeeModColumns, EmployeeRetColumns>;
+TYPED_TEST_SUITE(EmployeeAggregates, AllEmployeeAggregates);
+
+TYPED_TEST(EmployeeAggregates, EmployeeColumnsHaveTheirLimits) {
+    using T = typename TypeParam::Type;
+    ExpectLimits<T>({{TAG_Name, "Name", TypeParam::kNameMax},
+                     {TAG_PrintAs, "PrintAs", 41},
+                     {TAG_NiNumber, "NiNumber", 15}});
+    T employee;
+    zem_string longer = Repeat('n', 42);
+    employee.SetName(&longer);
+    EXPECT_EQ(employee.IsValid(), TypeParam::kNameMax > 41);
+}
+
+TYPED_TEST(EmployeeAggregates, EnumerationsAndDates) {
+    using T = typename TypeParam::Type;
+    ExpectValues<T>({{TAG_MaritalStatus, "Widowed", 0, "MaritalStatus"},
+                     {TAG_MaritalStatus, "", 3110, "MaritalStatus"},
+                     {TAG_EmployeeType, "Statutory", 0, "EmployeeType"},
+                     {TAG_EmployeeType, "Married", 3110, "EmployeeType"},
+                     {TAG_Sex, "Female", 0, "Sex"},
+                     {TAG_Sex, "F", 3110, "Sex"},
+                     {TAG_BirthDate, "the spring of 1970", 0, "BirthDate"},
+                     {TAG_HiredDate, "", 0, "HiredDate"}});
+}
+
+TYPED_TEST(EmployeeAggregates, TextsThenFlagsThenEnumerationsInColumnOrder) {
+    typename TypeParam::Type e;
+    Put(e, TAG_Sex, "X");
+    Put(e, TAG_MaritalStatus, "Engaged");
+    Put(e, TAG_IsActive, "");
+    zem_string last = Repeat('l', 26);
+    e.SetLastName(&last);
+    EXPECT_EQ(Failure(e).param2, "LastName");
+    e.SetLastName(nullptr);
+    EXPECT_EQ(Failure(e).param2, "IsActive");
+    Put(e, TAG_IsActive, "1");
+    EXPECT_EQ(Failure(e).param2, "MaritalStatus");
+    Put(e, TAG_MaritalStatus, "Single");
+    EXPECT_EQ(Failure(e).param2, "Sex");
+}
+
+TYPED_TEST(EmployeeAggregates, BuildsInColumnOrderWhateverTheParseOrder) {
+    typename TypeParam::Type e;
+    Put(e, TAG_AccountNumber, "A-1");
+    Put(e, TAG_Sex, "Male");
+    Put(e, TAG_BirthDate, "1970-02-30");
+    Put(e, TAG_PrintAs, "Jo");
+    Put(*Open(e, TAG_EmployeeAddress), TAG_Addr1, "1 Road");
+    Put(e, TAG_Suffix, "Jr");
+    Put(e, TAG_Name, "Jo Bloggs");
+    EXPECT_EQ(Built(e, "E"),
+              "begin E|elem Name=Jo Bloggs|elem Suffix=Jr|begin EmployeeAddress|elem Addr1=1 Road|end EmployeeAddress|"
+              "elem PrintAs=Jo|elem Sex=Male|elem BirthDate=1970-02-30|elem AccountNumber=A-1|end E");
+}
+
+TYPED_TEST(EmployeeAggregates, HoldsAnEmployeeAddressNotThePostalOne) {
+    typename TypeParam::Type e;
+    SAXParseable* address = Open(e, TAG_EmployeeAddress);
+    zem_string line = Repeat('a', 100), county("West");
+    address->HandleElement(TAG_Addr3, &line);
+    EXPECT_TRUE(e.IsValid());
+    EXPECT_THROW(address->HandleElement(TAG_County, &county), SAXParseHandlerException);
+    EXPECT_EQ(e.CreateEmployeeAddress()->GetAddr3()->length(), 100);
+}
+
+TYPED_TEST(EmployeeAggregates, AddressReportsAfterTheEmployeesOwnValues) {
+    typename TypeParam::Type e;
+    zem_string country = Repeat('c', 40000);
+    Open(e, TAG_EmployeeAddress)->HandleElement(TAG_Country, &country);
+    Reported r = Failure(e);
+    EXPECT_EQ(r.code, 3070);
+    EXPECT_EQ(r.param2, "Country");
+    Put(e, TAG_Sex, "Unknown");
+    EXPECT_EQ(Failure(e).param2, "Sex");
+}
+
+// --- the employee address ----------------------------------------------------------
+
+TEST(EmployeeAddress, HasItsOwnLimitsAndNoCounty) {
+    ExpectLimits<VDNEmployeeAddress>({{TAG_Addr1, "Addr1", 41},
+                                      {TAG_Addr2, "Addr2", 41},
+                                      {TAG_Addr3, "Addr3", 32767},
+                                      {TAG_Addr4, "Addr4", 32767},
+                                      {TAG_City, "City", 31},
+                                      {TAG_PostalCode, "PostalCode", 13},
+                                      {TAG_Country, "Country", 32767}});
+    // The shared postal address keeps its short lines.
+    VDNAddress postal;
+    VDNEmployeeAddress employee;
+    zem_string line = Repeat('a', 100);
+    postal.SetAddr3(&line);
+    employee.SetAddr3(&line);
+    EXPECT_FALSE(postal.IsValid());
+    EXPECT_TRUE(employee.IsValid());
+
+    zem_string county("West");
+    EXPECT_THROW(employee.HandleElement(TAG_County, &county), SAXParseHandlerException);
+    LogCapture log;
+    EXPECT_EQ(employee.HandleAggregate(TAG_EmployeeAddress), nullptr);
+    EXPECT_TRUE(log.entries.empty());
+}
+
+TEST(EmployeeAddress, ReportsTheFirstFailingLineInOrder) {
+    VDNEmployeeAddress address;
+    zem_string city = Repeat('c', 32), postal = Repeat('p', 14);
+    address.SetPostalCode(&postal);
+    address.SetCity(&city);
+    EXPECT_EQ(Failure(address).param2, "City");
+    EXPECT_EQ(Built(address, "EmployeeAddress"),
+              std::string("begin EmployeeAddress|elem City=") + city.c_str() + "|elem PostalCode=" + postal.c_str() +
+                  "|end EmployeeAddress");
+}
+
+TEST(Employees, EachAggregateTakesOnlyItsOwnPayrollChild) {
+    LogCapture log;
+    VDNEmployeeAdd add;
+    VDNEmployeeMod mod;
+    VDNEmployeeRet ret;
+    EXPECT_EQ(add.HandleAggregate(TAG_EmployeePayrollInfoMod), nullptr);
+    EXPECT_EQ(mod.HandleAggregate(TAG_EmployeePayrollInfo), nullptr);
+    EXPECT_EQ(ret.HandleAggregate(TAG_EmployeePayrollInfoMod), nullptr);
+    ASSERT_EQ(log.entries.size(), 3u);
+    EXPECT_EQ(log.entries[0].source, "VDNEmployeeAdd::HandleAggregate");
+    EXPECT_EQ(log.entries[1].source, "VDNEmployeeMod::HandleAggregate");
+    EXPECT_EQ(log.entries[2].source, "VDNEmployeeRet::HandleAggregate");
+    zem_string id("1");
+    EXPECT_THROW(add.HandleElement(TAG_ListID, &id), SAXParseHandlerException);
+    EXPECT_NE(add.HandleAggregate(TAG_EmployeePayrollInfo), nullptr);
+    EXPECT_NE(mod.HandleAggregate(TAG_EmployeePayrollInfoMod), nullptr);
+}
+
+// A failure deep in the payroll information reaches the request's status.
+TEST(Employees, PayrollFailureReachesTheRequestStatus) {
+    VDNEmployeeAddRq rq;
+    SAXParseable* add = Open(rq, TAG_EmployeeAdd);
+    Put(*add, TAG_Name, "Jo");
+    SAXParseable* payroll = Open(*add, TAG_EmployeePayrollInfo);
+    Put(*payroll, TAG_PayPeriod, "Weekly");
+    Open(*payroll, TAG_Earnings);
+    SAXParseable* second = Open(*payroll, TAG_Earnings);
+    zem_string item = Repeat('w', 32);
+    Open(*second, TAG_PayrollItemWageRef)->HandleElement(TAG_FullName, &item);
+    EXPECT_FALSE(rq.IsValid());
+    Reported r = Report(rq);
+    EXPECT_TRUE(r.answered);
+    EXPECT_EQ(r.code, 3070);
+    EXPECT_EQ(r.param1, item.c_str());
+    EXPECT_EQ(r.param2, "FullName");
+
+    VDNEmployeeModRq modRq;
+    SAXParseable* payrollMod = Open(*Open(modRq, TAG_EmployeeMod), TAG_EmployeePayrollInfoMod);
+    Put(*payrollMod, TAG_IsUsingTimeDataToCreatePaychecks, "on");
+    Put(*payrollMod, TAG_ClearEarnings, "all");
+    EXPECT_FALSE(modRq.IsValid());
+    r = Report(modRq);
+    EXPECT_EQ(r.code, 3010);
+    EXPECT_EQ(r.param1, "all");
+    EXPECT_EQ(r.param2, "ClearEarnings");
+}
+
+TEST(Employees, ResultAsksItsPayrollBeforeItsDataExtensions) {
+    VDNEmployeeRet ret;
+    Put(*Open(ret, TAG_DataExtRet), TAG_DataExtType, "INT");
+    Put(*Open(*Open(ret, TAG_EmployeePayrollInfo), TAG_VacationHours), TAG_AccrualPeriod, "Monthly");
+    Reported r = Failure(ret);
+    EXPECT_EQ(r.code, 3110);
+    EXPECT_EQ(r.param2, "AccrualPeriod");
+    ret.SetEmployeePayrollInfo(nullptr);
+    EXPECT_EQ(Failure(ret).param2, "DataExtType");
+}
+
+// --- payroll information -------------------------------------------------------------
+
+struct PlainPayroll {
+    using Type = VDNEmployeePayrollInfo;
+    static constexpr bool kClears = false;
+    static constexpr const char* kSource = "VDNEmployeePayrollInfo::HandleAggregate";
+};
+struct ModPayroll {
+    using Type = VDNEmployeePayrollInfoMod;
+    static constexpr bool kClears = true;
+    static constexpr const char* kSource = "VDNEmployeePayrollInfoMod::HandleAggregate";
+};
+
+template <class T>
+class Payroll : public ::testing::Test {};
+using AllPayroll = ::testing::Types<PlainPayroll, ModPayroll>;
+TYPED_TEST_SUITE(Payroll, AllPayroll);
+
+TYPED_TEST(Payroll, ValuesAreChecked) {
+    ExpectValues<typename TypeParam::Type>(
+        {{TAG_PayPeriod, "Semimonthly", 0, "PayPeriod"},
+         {TAG_PayPeriod, "EveryPaycheck", 3110, "PayPeriod"},
+         {TAG_PayPeriod, "", 3110, "PayPeriod"},
+         {TAG_UseTimeDataToCreatePaychecks, "NotSet", 0, "UseTimeDataToCreatePaychecks"},
+         {TAG_UseTimeDataToCreatePaychecks, "UseTimeData", 0, "UseTimeDataToCreatePaychecks"},
+         {TAG_UseTimeDataToCreatePaychecks, "Daily", 3110, "UseTimeDataToCreatePaychecks"},
+         {TAG_UseTimeDataToCreatePaychecks, "", 3110, "UseTimeDataToCreatePaychecks"},
+         {TAG_IsUsingTimeDataToCreatePaychecks, "false", 0, "IsUsingTimeDataToCreatePaychecks"},
+         {TAG_IsUsingTimeDataToCreatePaychecks, "", 3010, "IsUsingTimeDataToCreatePaychecks"}});
+}
+
+TYPED_TEST(Payroll, FlagsBeforeEnumerationsThenChildrenInOrder) {
+    typename TypeParam::Type p;
+    Put(p, TAG_PayPeriod, "Fortnightly");
+    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "yes");
+    Put(*Open(p, TAG_VacationHours), TAG_IsResettingHoursEachNewYear, "sometimes");
+    Put(*Open(p, TAG_SickHours), TAG_AccrualPeriod, "Weekly");
+    EXPECT_EQ(Failure(p).param2, "IsUsingTimeDataToCreatePaychecks");
+    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "true");
+    EXPECT_EQ(Failure(p).param2, "PayPeriod");
+    Put(p, TAG_PayPeriod, "Monthly");
+    EXPECT_EQ(Failure(p).param2, "AccrualPeriod");  // sick hours before vacation hours
+    p.SetSickHours(nullptr);
+    Reported r = Failure(p);
+    EXPECT_EQ(r.code, 3010);
+    EXPECT_EQ(r.param2, "IsResettingHoursEachNewYear");
+}
+
+TYPED_TEST(Payroll, OnlyTheFailingEarningsLineReports) {
+    typename TypeParam::Type p;
+    Put(*p.CreateEarnings(), TAG_RatePercent, "10.0");
+    VDNEarnings bad;
+    Put(bad, TAG_RatePercent, "ten");
+    p.AddEarnings(bad);
+    Put(*p.CreateEarnings(), TAG_Rate, "also bad");
+    ASSERT_EQ(p.GetNumEarningss(), 3);
+    EXPECT_TRUE(p.GetEarnings(0)->IsValid());
+    Reported r = Failure(p);
+    EXPECT_EQ(r.code, 3050);
+    EXPECT_EQ(r.param1, "ten");
+    EXPECT_EQ(r.param2, "RatePercent");
+    EXPECT_FALSE(Report(*p.GetEarnings(0)).answered);
+    EXPECT_THROW(p.GetEarnings(3), std::out_of_range);
+}
+
+TYPED_TEST(Payroll, EarningsBuildBetweenTheClassAndTheTimeData) {
+    LogCapture log;
+    typename TypeParam::Type p;
+    Put(p, TAG_UseTimeDataToCreatePaychecks, "DoNotUseTimeData");
+    Put(*Open(p, TAG_Earnings), TAG_Rate, "1");
+    Open(p, TAG_SickHours);
+    Put(*Open(p, TAG_Earnings), TAG_Rate, "2");
+    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "0");
+    Open(p, TAG_ClassRef);
+    Put(*Open(p, TAG_Earnings), TAG_Rate, "3");
+    Put(p, TAG_PayPeriod, "Yearly");
+    std::string clear;
+    if (TypeParam::kClears) {
+        Put(p, TAG_ClearEarnings, "1");
+        clear = "elem ClearEarnings=1|";
+    } else {
+        zem_string v("1");
+        EXPECT_THROW(p.HandleElement(TAG_ClearEarnings, &v), SAXParseHandlerException);
+    }
+    EXPECT_EQ(p.GetNumEarningss(), 3);
+    EXPECT_EQ(Built(p, "P"), "begin P|elem PayPeriod=Yearly|begin ClassRef|end ClassRef|" + clear +
+                                 "begin Earnings|elem Rate=1|end Earnings|begin Earnings|elem Rate=2|end Earnings|"
+                                 "begin Earnings|elem Rate=3|end Earnings|elem IsUsingTimeDataToCreatePaychecks=0|"
+                                 "elem UseTimeDataToCreatePaychecks=DoNotUseTimeData|begin SickHours|end SickHours|"
+                                 "end P");
+    EXPECT_EQ(p.HandleAggregate(TAG_PayrollItemWageRef), nullptr);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].source, TypeParam::kSource);
+}
+
+TYPED_TEST(Payroll, CopiesOwnTheirEarnings) {
+    auto p = std::make_unique<typename TypeParam::Type>();
+    Put(*p->CreateEarnings(), TAG_Rate, "12.50");
+    typename TypeParam::Type copy(*p);
+    typename TypeParam::Type assigned;
+    assigned = *p;
+    p.reset();
+    for (auto* c : {&copy, &assigned}) {
+        ASSERT_EQ(c->GetNumEarningss(), 1);
+        EXPECT_STREQ(c->GetEarnings(0)->GetRate()->c_str(), "12.50");
+    }
+}
+
+TEST(Payroll, ModifyReportsClearEarningsBeforeTheOtherFlag) {
+    VDNEmployeePayrollInfoMod p;
+    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "");
+    Put(p, TAG_ClearEarnings, "");
+    Reported r = Failure(p);
+    EXPECT_EQ(r.code, 3010);
+    EXPECT_EQ(r.param1, "");
+    EXPECT_EQ(r.param2, "ClearEarnings");
+}
+
+TEST(Earnings, RateAndPercentAreIndependent) {
+    ExpectValues<VDNEarnings>({{TAG_Rate, "", 0, "Rate"},
+                               {TAG_Rate, "17.25", 0, "Rate"},
+                               {TAG_Rate, "cheap", 3045, "Rate"},
+                               {TAG_RatePercent, "", 0, "RatePercent"},
+                               {TAG_RatePercent, "12.5", 0, "RatePercent"},
+                               {TAG_RatePercent, "half", 3050, "RatePercent"}});
+    VDNEarnings both;
+    Put(both, TAG_RatePercent, "5");
+    Put(both, TAG_Rate, "20.00");
+    EXPECT_TRUE(both.IsValid());
+    EXPECT_EQ(Built(both, "Earnings"), "begin Earnings|elem Rate=20.00|elem RatePercent=5|end Earnings");
+    Put(both, TAG_RatePercent, "x");
+    Put(both, TAG_Rate, "y");
+    EXPECT_EQ(Failure(both).code, 3045);  // prices before percents
+}
+
+TEST(Earnings, OwnValuesBeforeTheWageItem) {
+    LogCapture log;
+    VDNEarnings line;
+    zem_string item = Repeat('w', 32);
+    Open(line, TAG_PayrollItemWageRef)->HandleElement(TAG_FullName, &item);
+    EXPECT_EQ(Failure(line).param2, "FullName");
+    Put(line, TAG_Rate, "n/a");
+    EXPECT_EQ(Failure(line).param2, "Rate");
+    EXPECT_EQ(line.HandleAggregate(TAG_ClassRef), nullptr);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].source, "VDNEarnings::HandleAggregate");
+}
+
+template <class T>
+class AccruedHours : public ::testing::Test {};
+using AllAccruedHours = ::testing::Types<VDNSickHours, VDNVacationHours>;
+TYPED_TEST_SUITE(AccruedHours, AllAccruedHours);
+
+TYPED_TEST(AccruedHours, OnlyTheAccrualRulesAreChecked) {
+    ExpectValues<TypeParam>({{TAG_AccrualPeriod, "EveryHourOnPaycheck", 0, "AccrualPeriod"},
+                             {TAG_AccrualPeriod, "BeginningOfYear", 0, "AccrualPeriod"},
+                             {TAG_AccrualPeriod, "Monthly", 3110, "AccrualPeriod"},
+                             {TAG_AccrualPeriod, "", 3110, "AccrualPeriod"},
+                             {TAG_IsResettingHoursEachNewYear, "", 3010, "IsResettingHoursEachNewYear"},
+                             {TAG_HoursAvailable, "forty", 0, "HoursAvailable"},
+                             {TAG_HoursAccrued, "PT8H", 0, "HoursAccrued"},
+                             {TAG_MaximumHours, "", 0, "MaximumHours"}});
+    TypeParam hours;
+    Put(hours, TAG_AccrualPeriod, "Monthly");
+    Put(hours, TAG_IsResettingHoursEachNewYear, "2");
+    EXPECT_EQ(Failure(hours).param2, "IsResettingHoursEachNewYear");
+}
+
+TYPED_TEST(AccruedHours, BuildsTheHoursAsReceived) {
+    LogCapture log;
+    TypeParam hours;
+    Put(hours, TAG_IsResettingHoursEachNewYear, "true");
+    Put(hours, TAG_MaximumHours, "");
+    Put(hours, TAG_HoursAccrued, "1:30");
+    Put(hours, TAG_HoursAvailable, "forty");
+    EXPECT_EQ(hours.HandleAggregate(TAG_ClassRef), nullptr);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(Built(hours, "H"),
+              "begin H|elem HoursAvailable=forty|elem HoursAccrued=1:30|elem IsResettingHoursEachNewYear=true|end H");
+}
+
+// --- vendors -------------------------------------------------------------------
+
+template <class T>
+class VendorAggregates : public ::testing::Test {};
+using AllVendorAggregates = ::testing::Types<VDNVendorAdd, VDNVendorMod, VDNVendorRet>;
+TYPED_TEST_SUITE(VendorAggregates, AllVendorAggregates);
+
+TYPED_TEST(VendorAggregates, VendorColumnsHaveTheirLimits) {
+    ExpectLimits<TypeParam>({{TAG_NameOnCheck, "NameOnCheck", 41},
+                             {TAG_VendorTaxIdent, "VendorTaxIdent", 15},
+                             {TAG_BusinessNumber, "BusinessNumber", 20}});
+    ExpectValues<TypeParam>({{TAG_CreditLimit, "", 0, "CreditLimit"},
+                             {TAG_CreditLimit, "2.5", 3040, "CreditLimit"},
+                             {TAG_IsVendorEligibleForT4A, "true", 0, "IsVendorEligibleForT4A"},
+                             {TAG_IsVendorEligibleForT4A, "Y", 3010, "IsVendorEligibleForT4A"}});
+}
+
+TYPED_TEST(VendorAggregates, TextsThenAmountsThenFlagsThenChildren) {
+    TypeParam v;
+    zem_string tooLong = Repeat('x', 101);
+    Open(v, TAG_CurrencyRef)->HandleElement(TAG_FullName, &tooLong);
+    zem_string line = Repeat('a', 42);  // the postal address, not the employee's
+    Open(v, TAG_VendorAddress)->HandleElement(TAG_Addr3, &line);
+    Put(v, TAG_IsVendorEligibleForT4A, "Y");
+    Put(v, TAG_CreditLimit, "lots");
+    zem_string name = Repeat('n', 42);
+    v.SetName(&name);
+    EXPECT_EQ(Failure(v).param2, "Name");
+    v.SetName(nullptr);
+    EXPECT_EQ(Failure(v).param2, "CreditLimit");
+    Put(v, TAG_CreditLimit, "100.00");
+    EXPECT_EQ(Failure(v).param2, "IsVendorEligibleForT4A");
+    Put(v, TAG_IsVendorEligibleForT4A, "false");
+    EXPECT_EQ(Failure(v).param2, "Addr3");
+    v.SetVendorAddress(nullptr);
+    EXPECT_EQ(Failure(v).param2, "FullName");
+}
+
+TEST(Vendors, EachAggregateHoldsItsOwnBalanceColumns) {
+    ExpectLimits<VDNVendorMod>({{TAG_AppendNotes, "AppendNotes", 4095}});
+    ExpectValues<VDNVendorAdd>({{TAG_OpenBalance, "0.001", 3040, "OpenBalance"}});
+    ExpectValues<VDNVendorRet>({{TAG_Balance, "-", 3040, "Balance"}});
+    VDNVendorAdd add;
+    Put(add, TAG_IsVendorEligibleForT4A, "no");
+    Put(add, TAG_OpenBalance, "x");
+    EXPECT_EQ(Failure(add).param2, "OpenBalance");
+
+    zem_string v("1.00");
+    VDNVendorMod mod;
+    VDNVendorRet ret;
+    EXPECT_THROW(add.HandleElement(TAG_AppendNotes, &v), SAXParseHandlerException);
+    EXPECT_THROW(add.HandleElement(TAG_Balance, &v), SAXParseHandlerException);
+    EXPECT_THROW(mod.HandleElement(TAG_OpenBalance, &v), SAXParseHandlerException);
+    EXPECT_THROW(mod.HandleElement(TAG_Balance, &v), SAXParseHandlerException);
+    EXPECT_THROW(ret.HandleElement(TAG_AppendNotes, &v), SAXParseHandlerException);
+    EXPECT_THROW(ret.HandleElement(TAG_OpenBalanceDate, &v), SAXParseHandlerException);
+}
+
+TEST(Vendors, ModifyBuildsInColumnOrder) {
+    VDNVendorMod mod;
+    Put(mod, TAG_BusinessNumber, "BN");
+    Put(mod, TAG_AccountNumber, "42");
+    Put(mod, TAG_AppendNotes, "more");
+    Put(mod, TAG_NameOnCheck, "Acme Ltd");
+    Put(mod, TAG_ListID, "1");
+    EXPECT_EQ(Built(mod, "VendorMod"),
+              "begin VendorMod|elem ListID=1|elem NameOnCheck=Acme Ltd|elem AppendNotes=more|"
+              "elem AccountNumber=42|elem BusinessNumber=BN|end VendorMod");
+}
+
+// --- other names ----------------------------------------------------------------
+
+template <class T>
+class OtherNameAggregates : public ::testing::Test {};
+using AllOtherNameAggregates = ::testing::Types<VDNOtherNameAdd, VDNOtherNameMod, VDNOtherNameRet>;
+TYPED_TEST_SUITE(OtherNameAggregates, AllOtherNameAggregates);
+
+TYPED_TEST(OtherNameAggregates, CarryNoAmountsOrChecks) {
+    TypeParam o;
+    zem_string v("1.00");
+    for (int tag : {TAG_AppendNotes, TAG_NameOnCheck, TAG_CreditLimit, TAG_Balance, TAG_OpenBalance})
+        EXPECT_THROW(o.HandleElement(tag, &v), SAXParseHandlerException) << tag;
+    Put(o, TAG_IsActive, "on");
+    zem_string name = Repeat('n', 42);
+    o.SetName(&name);
+    EXPECT_EQ(Failure(o).param2, "Name");
+    o.SetName(nullptr);
+    EXPECT_EQ(Failure(o).param2, "IsActive");
+}
+
+TYPED_TEST(OtherNameAggregates, AddressBeforeCurrencyAfterOwnValues) {
+    TypeParam o;
+    zem_string tooLong = Repeat('x', 101);
+    Open(o, TAG_CurrencyRef)->HandleElement(TAG_FullName, &tooLong);
+    zem_string line = Repeat('a', 42);  // the postal address, not the employee's
+    Open(o, TAG_OtherNameAddress)->HandleElement(TAG_Addr3, &line);
+    Put(o, TAG_IsActive, "on");
+    EXPECT_EQ(Failure(o).param2, "IsActive");
+    Put(o, TAG_IsActive, "false");
+    EXPECT_EQ(Failure(o).param2, "Addr3");
+    o.SetOtherNameAddress(nullptr);
+    EXPECT_EQ(Failure(o).param2, "FullName");
+}
+
+// --- add and modify messages ---------------------------------------------------------
+
+template <class RqT, class RsT, class TopT, class RetT>
+struct Message {
+    using Rq = RqT;
+    using Rs = RsT;
+    using Top = TopT;
+    using Ret = RetT;
+};
+
+#define ZEMTEST_MESSAGE(Traits, Kind, Verb, TopTag, OtherTopTag)                                  \
+    struct Traits : Message<VDN##Kind##Verb##Rq, VDN##Kind##Verb##Rs, VDN##Kind##Verb, VDN##Kind##Ret> { \
+        static constexpr const char* kRq = #Kind #Verb "Rq";                                       \
+        static constexpr const char* kRs = #Kind #Verb "Rs";                                       \
+        static constexpr const char* kRet = #Kind "Ret";                                           \
+        static constexpr const char* kSource = "VDN" #Kind #Verb "Rq::HandleAggregate";            \
+        static constexpr int kTopTag = TopTag;                                                      \
+        static constexpr int kOtherTopTag = OtherTopTag;                                            \
+        static Top* Get(const Rq& rq) { return rq.Get##Kind##Verb(); }                              \
+        static Top* Create(Rq& rq) { return rq.Create##Kind##Verb(); }                              \
+        static void Set(Rq& rq, const Top* top) { rq.Set##Kind##Verb(top); }                        \
+        static Ret* CreateRet(Rs& rs) { return rs.Create##Kind##Ret(); }                            \
+        static Ret* GetRet(const Rs& rs) { return rs.Get##Kind##Ret(); }                            \
+    }
+
+ZEMTEST_MESSAGE(CustomerAdd, Customer, Add, TAG_CustomerAdd, TAG_CustomerMod);
+ZEMTEST_MESSAGE(CustomerMod, Customer, Mod, TAG_CustomerMod, TAG_CustomerAdd);
+ZEMTEST_MESSAGE(EmployeeAdd, Employee, Add, TAG_EmployeeAdd, TAG_EmployeeMod);
+ZEMTEST_MESSAGE(EmployeeMod, Employee, Mod, TAG_EmployeeMod, TAG_EmployeeAdd);
+ZEMTEST_MESSAGE(VendorAdd, Vendor, Add, TAG_VendorAdd, TAG_VendorMod);
+ZEMTEST_MESSAGE(VendorMod, Vendor, Mod, TAG_VendorMod, TAG_VendorAdd);
+ZEMTEST_MESSAGE(OtherNameAdd, OtherName, Add, TAG_OtherNameAdd, TAG_OtherNameMod);
+ZEMTEST_MESSAGE(OtherNameMod, OtherName, Mod, TAG_OtherNameMod, TAG_OtherNameAdd);
+#undef ZEMTEST_MESSAGE
+
+template <class T>
+class Messages : public ::testing::Test {};
+using AllMessages = ::testing::Types<CustomerAdd, CustomerMod, EmployeeAdd, EmployeeMod, VendorAdd, VendorMod,
+                                     OtherNameAdd, OtherNameMod>;
+TYPED_TEST_SUITE(Messages, AllMessages);
+
+TYPED_TEST(Messages, RequestHoldsOneInputAndForwardsItsStatus) {
+    using M = TypeParam;
+    LogCapture log;
+    typename M::Rq rq;
+    EXPECT_STREQ(rq.GetRqName().c_str(), M::kRq);
+    EXPECT_TRUE(rq.IsValid());
+    EXPECT_FALSE(Report(rq).answered);
+
+    EXPECT_EQ(rq.HandleAggregate(M::kOtherTopTag), nullptr);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].source, M::kSource);
+
+    SAXParseable* first = rq.HandleAggregate(M::kTopTag);
+    Put(*first, TAG_Name, "First");
+    SAXParseable* second = rq.HandleAggregate(M::kTopTag);
+    EXPECT_EQ(static_cast<SAXParseable*>(M::Get(rq)), second);
+    EXPECT_EQ(M::Create(rq), M::Get(rq));
+    EXPECT_EQ(M::Get(rq)->GetName(), nullptr);  // the second replaced the first
+
+    Put(*second, TAG_IsActive, "2");
+    EXPECT_FALSE(rq.IsValid());
+    Reported r = Report(rq);
+    EXPECT_TRUE(r.answered);
+    EXPECT_EQ(r.code, 3010);
+    EXPECT_EQ(r.param2, "IsActive");
+
+    // The copy's input is a copy of an aggregate: it holds the value but no
+    // status until it is validated again.
+    typename M::Rq copy(rq);
+    M::Set(rq, nullptr);
+    EXPECT_TRUE(rq.IsValid());
+    ASSERT_NE(M::Get(copy), nullptr);
+    EXPECT_FALSE(Report(copy).answered);
+    EXPECT_FALSE(copy.IsValid());
+
+    zem_string v("x");
+    EXPECT_THROW(rq.HandleElement(TAG_Name, &v), SAXParseHandlerException);
+    rq.HandleAttribute(TAG_requestID, &v);
+    ASSERT_NE(rq.GetRequestID(), nullptr);
+    EXPECT_STREQ(rq.GetRequestID()->c_str(), "x");
+}
+
+TYPED_TEST(Messages, ResponseBuildsItsResultOnlyWhenHeld) {
+    using M = TypeParam;
+    typename M::Rq rq;
+    typename M::Rs rs(&rq);
+    EXPECT_STREQ(rs.GetRsName().c_str(), M::kRs);
+    EXPECT_EQ(Built(rs), "");
+    typename M::Ret* ret = M::CreateRet(rs);
+    EXPECT_EQ(M::CreateRet(rs), ret);
+    Put(*ret, TAG_Name, "Acme");
+    const std::string name = M::kRet;
+    EXPECT_EQ(Built(rs, "ignored"), "begin " + name + "|elem Name=Acme|end " + name);
+    typename M::Rs copy(rs);
+    EXPECT_NE(M::GetRet(copy), M::GetRet(rs));
+    EXPECT_EQ(Built(copy), Built(rs));
+}
+
+// --- name queries --------------------------------------------------------------------
+
+template <class RqT, class RsT, class RetT>
+struct NameQuery {
+    using Rq = RqT;
+    using Rs = RsT;
+    using Ret = RetT;
+};
+
+#define ZEMTEST_QUERY(Traits, Kind, Balance)                                                   \
+    struct Traits : NameQuery<VDN##Kind##QueryRq, VDN##Kind##QueryRs, VDN##Kind##Ret> {        \
+        static constexpr const char* kRq = #Kind "QueryRq";                                     \
+        static constexpr const char* kRet = #Kind "Ret";                                        \
+        static constexpr const char* kSource = "VDN" #Kind "QueryRq::HandleAggregate";          \
+        static constexpr bool kBalance = Balance;                                               \
+        static Ret* CreateRet(Rs& rs) { return rs.Create##Kind##Ret(); }                        \
+        static void AddRet(Rs& rs, const Ret& r) { rs.Add##Kind##Ret(r); }                      \
+        static int NumRets(const Rs& rs) { return rs.GetNum##Kind##Rets(); }                    \
+        static Ret* GetRet(const Rs& rs, int i) { return rs.Get##Kind##Ret(i); }                \
+    }
+
+ZEMTEST_QUERY(CustomerQuery, Customer, true);
+ZEMTEST_QUERY(VendorQuery, Vendor, true);
+ZEMTEST_QUERY(EmployeeQuery, Employee, false);
+ZEMTEST_QUERY(OtherNameQuery, OtherName, false);
+#undef ZEMTEST_QUERY
+
+const char* const kGuid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+const char* const kBareGuid = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+
+template <class T>
+class NameQueries : public ::testing::Test {};
+using AllNameQueries = ::testing::Types<CustomerQuery, VendorQuery, EmployeeQuery, OtherNameQuery>;
+TYPED_TEST_SUITE(NameQueries, AllNameQueries);
+
+TYPED_TEST(NameQueries, StoresTheThreeListsInDocumentOrder) {
+    typename TypeParam::Rq rq;
+    EXPECT_STREQ(rq.GetRqName().c_str(), TypeParam::kRq);
+    for (const char* id : {"1", "2"}) Put(rq, TAG_ListID, id);
+    for (const char* name : {"A", "B", ""}) Put(rq, TAG_FullName, name);
+    Put(rq, TAG_OwnerID, "0");
+    rq.HandleElement(TAG_OwnerID, nullptr);
+    Put(rq, TAG_OwnerID, kGuid);
+    EXPECT_EQ(rq.GetNumListIDs(), 2);
+    EXPECT_EQ(rq.GetNumFullNames(), 3);
+    ASSERT_EQ(rq.GetNumOwnerIDs(), 2);
+    EXPECT_STREQ(rq.GetOwnerID(1)->c_str(), kGuid);
+    EXPECT_THROW(rq.GetOwnerID(2), std::out_of_range);
+    EXPECT_THROW(rq.GetOwnerID(-1), std::out_of_range);
+    EXPECT_TRUE(rq.IsValid());
+    EXPECT_FALSE(Report(rq).answered);
+}
+
+struct OwnerCase {
+    std::initializer_list<const char*> owners;
+    bool valid;
+    const char* reported;
+};
+
+TYPED_TEST(NameQueries, EveryOwnerIsTriedAndTheLastFailureReported) {
+    const OwnerCase cases[] = {
+        {{"0", "", kGuid}, true, ""},
+        {{kBareGuid}, false, kBareGuid},
+        {{"first", kGuid, "third"}, false, "third"},
+        {{"bad", "0"}, false, "bad"},
+    };
+    for (const OwnerCase& c : cases) {
+        typename TypeParam::Rq rq;
+        for (const char* owner : c.owners) rq.AddOwnerID(zem_string(owner));
+        EXPECT_EQ(rq.IsValid(), c.valid);
+        Reported r = Report(rq);
+        EXPECT_EQ(r.answered, !c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(r.code, 3065);
+            EXPECT_EQ(r.param1, c.reported);
+            EXPECT_EQ(r.param2, "OwnerID");
+        }
+    }
+}
+
+TYPED_TEST(NameQueries, OwnersAreCheckedAfterTheOtherValuesAndBeforeTheFilters) {
+    typename TypeParam::Rq rq;
+    Put(*Open(rq, TAG_NameFilter), TAG_MatchCriterion, "Like");
+    Put(rq, TAG_OwnerID, "nobody");
+    Put(rq, TAG_MaxReturned, "0");
+    Put(rq, TAG_ActiveStatus, "Active");
+    Reported r = Failure(rq);
+    EXPECT_EQ(r.code, 3110);
+    EXPECT_EQ(r.param2, "ActiveStatus");
+    Put(rq, TAG_ActiveStatus, "All");
+    EXPECT_EQ(Failure(rq).code, 3085);
+    Put(rq, TAG_MaxReturned, "10");
+    r = Failure(rq);
+    EXPECT_EQ(r.code, 3065);
+    EXPECT_EQ(r.param1, "nobody");
+    rq.SetNameFilter(nullptr);
+    rq.AddOwnerID(zem_string("0"));
+    EXPECT_EQ(Failure(rq).code, 3065);  // an entry that passes does not hide an earlier failure
+}
+
+TYPED_TEST(NameQueries, TakesTheTotalBalanceFilterOnlyForCustomersAndVendors) {
+    LogCapture log;
+    typename TypeParam::Rq rq;
+    SAXParseable* filter = rq.HandleAggregate(TAG_TotalBalanceFilter);
+    EXPECT_EQ(filter != nullptr, TypeParam::kBalance);
+    EXPECT_EQ(log.entries.size(), TypeParam::kBalance ? 0u : 1u);
+    if (!log.entries.empty()) {
+        EXPECT_EQ(log.entries[0].source, TypeParam::kSource);
+        EXPECT_EQ(log.entries[0].message, "unexpected tag 'TotalBalanceFilter'.");
+    }
+    zem_string v("x");
+    EXPECT_THROW(rq.HandleElement(TAG_TotalBalanceFilter, &v), SAXParseHandlerException);
+    EXPECT_THROW(rq.HandleAttribute(TAG_OwnerID, &v), SAXParseHandlerException);
+}
+
+TYPED_TEST(NameQueries, CopiesKeepTheirListsAndStatus) {
+    auto rq = std::make_unique<typename TypeParam::Rq>();
+    rq->AddOwnerID(zem_string("nobody"));
+    Put(*rq, TAG_FullName, "Acme");
+    ASSERT_FALSE(rq->IsValid());
+    typename TypeParam::Rq copy(*rq);
+    rq.reset();
+    EXPECT_EQ(copy.GetNumOwnerIDs(), 1);
+    EXPECT_STREQ(copy.GetFullName(0)->c_str(), "Acme");
+    EXPECT_EQ(Report(copy).param1, "nobody");
+}
+
+TYPED_TEST(NameQueries, ResponseBuildsResultsInOrder) {
+    using Q = TypeParam;
+    typename Q::Rq rq;
+    typename Q::Rs rs(&rq);
+    EXPECT_EQ(Built(rs), "");
+    Put(*Q::CreateRet(rs), TAG_Name, "A");
+    typename Q::Ret second;
+    Put(second, TAG_Name, "B");
+    Q::AddRet(rs, second);
+    EXPECT_EQ(Q::NumRets(rs), 2);
+    EXPECT_THROW(Q::GetRet(rs, 2), std::out_of_range);
+    const std::string n = Q::kRet;
+    EXPECT_EQ(Built(rs), "begin " + n + "|elem Name=A|end " + n + "|begin " + n + "|elem Name=B|end " + n);
+}
+
+template <class T>
+class BalanceQueries : public ::testing::Test {};
+using AllBalanceQueries = ::testing::Types<VDNCustomerQueryRq, VDNVendorQueryRq>;
+TYPED_TEST_SUITE(BalanceQueries, AllBalanceQueries);
+
+TYPED_TEST(BalanceQueries, FilterIsAskedAfterTheNameFilters) {
+    TypeParam rq;
+    SAXParseable* balance = Open(rq, TAG_TotalBalanceFilter);
+    Put(*balance, TAG_Amount, "ten");
+    EXPECT_EQ(rq.CreateTotalBalanceFilter(), rq.GetTotalBalanceFilter());
+    Put(*Open(rq, TAG_NameFilter), TAG_MatchCriterion, "Like");
+    Open(rq, TAG_NameRangeFilter);
+    Reported r = Failure(rq);
+    EXPECT_EQ(r.code, 3110);
+    EXPECT_EQ(r.param2, "MatchCriterion");
+    rq.SetNameFilter(nullptr);
+    r = Failure(rq);
+    EXPECT_EQ(r.code, 3040);
+    EXPECT_EQ(r.param2, "Amount");
+
+    // A second filter element replaces the first.
+    Open(rq, TAG_TotalBalanceFilter);
+    EXPECT_TRUE(rq.IsValid());
+    VDNTotalBalanceFilter held(*rq.GetTotalBalanceFilter());
+    rq.SetTotalBalanceFilter(nullptr);
+    EXPECT_EQ(rq.GetTotalBalanceFilter(), nullptr);
+    rq.SetTotalBalanceFilter(&held);
+    EXPECT_NE(rq.GetTotalBalanceFilter(), &held);
+}
+
+// --- the total balance filter ----------------------------------------------------------
+
+TEST(TotalBalanceFilter, ReportsItsAmountBeforeItsOperator) {
+    struct Case {
+        const char* op;  // null: absent
+        const char* amount;
+        int code;
+        const char* param2;
+    };
+    const Case cases[] = {
+        {"GreaterThanEqual", "100.00", 0, ""},
+        {"LessThan", "", 0, ""},
+        {"GreaterOrEqual", "100.00", 3110, "Operator"},
+        {"", nullptr, 3110, "Operator"},
+        {"Equal|GreaterThan", nullptr, 3110, "Operator"},
+        {"Equal", "100", 3040, "Amount"},
+        {"GreaterOrEqual", "100", 3040, "Amount"},  // amounts before enumerations
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op ? c.op : "-") + "/" + (c.amount ? c.amount : "-"));
+        VDNTotalBalanceFilter filter;
+        if (c.op) Put(filter, TAG_Operator, c.op);
+        if (c.amount) Put(filter, TAG_Amount, c.amount);
+        Reported r = Failure(filter);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.param2, c.param2);
+    }
+}
+
+TEST(TotalBalanceFilter, BuildsOperatorThenAmountAndTakesNoChild) {
+    LogCapture log;
+    VDNTotalBalanceFilter filter;
+    Put(filter, TAG_Amount, "5.00");
+    Put(filter, TAG_Operator, "LessThanEqual");
+    EXPECT_EQ(filter.HandleAggregate(TAG_NameFilter), nullptr);
+    EXPECT_TRUE(log.entries.empty());
+    zem_string v("1");
+    EXPECT_THROW(filter.HandleElement(TAG_Name, &v), SAXParseHandlerException);
+    EXPECT_EQ(Built(filter, "TotalBalanceFilter"),
+              "begin TotalBalanceFilter|elem Operator=LessThanEqual|elem Amount=5.00|end TotalBalanceFilter");
+}
+
+// --- the entity query ------------------------------------------------------------------
+
+TEST(EntityQuery, RequestIsThePlainListQuery) {
+    LogCapture log;
+    VDNEntityQueryRq rq;
+    EXPECT_STREQ(rq.GetRqName().c_str(), "EntityQueryRq");
+    zem_string owner("0");
+    EXPECT_THROW(rq.HandleElement(TAG_OwnerID, &owner), SAXParseHandlerException);
+    EXPECT_EQ(rq.HandleAggregate(TAG_TotalBalanceFilter), nullptr);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].source, "VDNEntityQueryRq::HandleAggregate");
+
+    Put(rq, TAG_ActiveStatus, "All");
+    EXPECT_TRUE(rq.IsValid());
+    Put(rq, TAG_MaxReturned, "0");
+    Reported r = Failure(rq);
+    EXPECT_EQ(r.code, 3085);
+    EXPECT_EQ(r.param2, "MaxReturned");
+}
+
+TEST(EntityQuery, ResponseBuildsKindByKindWhateverTheInsertionOrder) {
+    VDNEntityQueryRq rq;
+    VDNEntityQueryRs rs(&rq);
+    EXPECT_STREQ(rs.GetRsName().c_str(), "EntityQueryRs");
+    EXPECT_EQ(Built(rs), "");
+
+    VDNVendorRet vendor;
+    Put(vendor, TAG_Name, "V");
+    rs.AddVendorRet(vendor);
+    Put(*rs.CreateCustomerRet(), TAG_Name, "C1");
+    VDNEmployeeRet employee;
+    Put(employee, TAG_Name, "E");
+    rs.AddEmployeeRet(employee);
+    Put(*rs.CreateCustomerRet(), TAG_Name, "C2");
+    Put(*rs.CreateOtherNameRet(), TAG_Name, "O");
+
+    EXPECT_EQ(rs.GetNumCustomerRets(), 2);
+    EXPECT_EQ(rs.GetNumEmployeeRets(), 1);
+    EXPECT_EQ(rs.GetNumOtherNameRets(), 1);
+    EXPECT_EQ(rs.GetNumVendorRets(), 1);
+    const std::string expected =
+        "begin CustomerRet|elem Name=C1|end CustomerRet|begin CustomerRet|elem Name=C2|end CustomerRet|"
+        "begin EmployeeRet|elem Name=E|end EmployeeRet|begin OtherNameRet|elem Name=O|end OtherNameRet|"
+        "begin VendorRet|elem Name=V|end VendorRet";
+    EXPECT_EQ(Built(rs, "ignored"), expected);
+
+    // A copy holds separate copies of the same results in the same order.
+    auto copy = std::make_unique<VDNEntityQueryRs>(rs);
+    EXPECT_EQ(copy->GetRequest(), &rq);
+    EXPECT_NE(copy->GetCustomerRet(1), rs.GetCustomerRet(1));
+    rs.InitData();
+    EXPECT_EQ(Built(rs), "");
+    EXPECT_EQ(Built(*copy), expected);
+}
+
+TEST(EntityQuery, EachKindCountsAndIndexesOnlyItsOwnResults) {
+    VDNEntityQueryRq rq;
+    VDNEntityQueryRs rs(&rq);
+    rs.CreateCustomerRet();
+    rs.CreateCustomerRet();
+    rs.AddEmployeeRet(VDNEmployeeRet());
+    EXPECT_EQ(rs.GetNumEmployeeRets(), 1);
+    EXPECT_EQ(rs.GetNumCustomerRets(), 2);
+    EXPECT_EQ(rs.GetNumVendorRets(), 0);
+    EXPECT_THROW(rs.GetVendorRet(0), std::out_of_range);
+    EXPECT_THROW(rs.GetOtherNameRet(0), std::out_of_range);
+    EXPECT_THROW(rs.GetEmployeeRet(1), std::out_of_range);
+    EXPECT_NE(rs.GetCustomerRet(0), rs.GetCustomerRet(1));
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+"""Tests of the schema generator: its lint messages, the model it resolves
+out of shapes, and the tree it writes.
+
+Run from the repository root:  python3 -m unittest discover -s tools/tests
+"""
+
+import contextlib
+import io
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GENERATOR = os.path.join(ROOT, "tools", "zemgen")
+sys.path.insert(0, GENERATOR)
+
+import schema  # noqa: E402
+import zemgen  # noqa: E402
+
+
+def write(directory, files):
+    """Writes {name: text} into directory; answers the paths in order."""
+    paths = []
+    for name, text in files.items():
+        path = os.path.join(directory, name)
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write(textwrap.dedent(text).lstrip("\n"))
+        paths.append(path)
+    return paths
+
+
+def run(argv):
+    """Runs the generator in this process; answers (status, stdout, stderr)."""
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        status = zemgen.main(argv)
+    return status, out.getvalue(), err.getvalue()
+
+
+def snapshot(directory):
+    """Every file under directory: relative path -> (content, mtime)."""
+    files = {}
+    for base, _, names in os.walk(directory):
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, encoding="utf-8") as handle:
+                files[os.path.relpath(path, directory)] = (handle.read(), os.stat(path).st_mtime_ns)
+    return files
+
+
+def real_schemas():
+    """The schema files of the build, in the order CMakeLists.txt lists them."""
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as handle:
+        match = re.search(r"set\(ZEMMORLAX_SUBSYSTEMS\s+([^)]*)\)", handle.read())
+    return [os.path.join(ROOT, "schema", name + ".schema") for name in match.group(1).split()]
+
+
+# One row per lint: the files of a schema (read together, in this order) and
+# exactly what the generator prints. Each file has only the one fault.
+BAD_SCHEMAS = [
+    ("unknown kind", {"bad.schema": """
+        aggregate VDNA
+          number Count 1
+        """}, """
+        bad.schema:2: error: unknown kind 'number'
+        """),
+    # The line inside the shapes, then each use site that brought it out.
+    ("unknown kind inside a shape used by a shape", {"bad.schema": """
+        shape Inner(Name)
+          counter {Name} 5
+
+        shape Outer(Class)
+          aggregate {Class}
+            text Memo 7
+            use Inner(Count)
+
+        use Outer(VDNA)
+        """}, """
+        bad.schema:2: error: unknown kind 'counter'
+        bad.schema:7: note: expanded from here
+        bad.schema:9: note: expanded from here
+        """),
+    ("unknown class", {"bad.schema": """
+        aggregate VDNA
+          child Address 7 VDNNoSuchThing
+        """}, """
+        bad.schema:2: error: unknown class 'VDNNoSuchThing'
+        """),
+    ("tag with two names", {"bad.schema": """
+        aggregate VDNA
+          text Name 684
+          text Memo 684
+        """}, """
+        bad.schema:3: error: tag 684 named 'Memo' here and 'Name' elsewhere
+        bad.schema:2: note: named 'Name' here
+        """),
+    ("name with two tags, across files", {"a.schema": """
+        aggregate VDNA
+          text Name 684
+        """, "b.schema": """
+        aggregate VDNB
+          text Name 685
+        """}, """
+        b.schema:2: error: element 'Name' has tag 685 here and 684 elsewhere
+        a.schema:2: note: tag 684 here
+        """),
+    ("declared tag against a member's", {"bad.schema": """
+        tag requestID 1106
+        aggregate VDNA
+          id requestID 1107
+        """}, """
+        bad.schema:3: error: element 'requestID' has tag 1107 here and 1106 elsewhere
+        bad.schema:1: note: tag 1106 here
+        """),
+    ("duplicate member", {"bad.schema": """
+        aggregate VDNA
+          text Name 684
+          int Name 684
+        """}, """
+        bad.schema:3: error: duplicate member 'Name' in VDNA
+        bad.schema:2: note: first declared here
+        """),
+    ("enumeration unused", {"bad.schema": """
+        enum Color "|Red|Blue|"
+        aggregate VDNA
+          text Name 684
+        """}, """
+        bad.schema:1: error: enumeration 'Color' is never used
+        """),
+    ("enumeration undefined", {"bad.schema": """
+        aggregate VDNA
+          enum Color 17 of Colour
+        """}, """
+        bad.schema:2: error: unknown enumeration 'Colour'
+        """),
+    ("unknown shape", {"bad.schema": """
+        use Missing(VDNA)
+        """}, """
+        bad.schema:1: error: unknown shape 'Missing'
+        """),
+    ("wrong shape argument count", {"bad.schema": """
+        shape Pair(Class, Name)
+          aggregate {Class}
+            text {Name} 684
+
+        use Pair(VDNA)
+        """}, """
+        bad.schema:5: error: shape 'Pair' takes 2 arguments, given 1
+        bad.schema:1: note: defined here
+        """),
+    ("unknown shape parameter", {"bad.schema": """
+        shape One(Class)
+          aggregate {Class}
+            text {Name} 684
+
+        use One(VDNA)
+        """}, """
+        bad.schema:3: error: unknown shape parameter '{Name}'
+        bad.schema:5: note: expanded from here
+        """),
+    ("unused shape", {"bad.schema": """
+        shape Unused(Class)
+          aggregate {Class}
+
+        aggregate VDNA
+          text Name 684
+        """}, """
+        bad.schema:1: error: shape 'Unused' is never used
+        """),
+    ("response for an unknown request", {"bad.schema": """
+        response VDNAddRs for VDNOtherRq
+        """}, """
+        bad.schema:1: error: response 'VDNAddRs' answers unknown request 'VDNOtherRq'
+        """),
+    ("response by default for a missing request", {"bad.schema": """
+        response VDNAddRs
+        """}, """
+        bad.schema:1: error: response 'VDNAddRs' answers unknown request 'VDNAddRq'
+        """),
+    ("request without response", {"bad.schema": """
+        request VDNAddRq
+          text Name 684 max 31
+        """}, """
+        bad.schema:1: error: request 'VDNAddRq' has no response
+        """),
+    ("base slot type unknown", {"bad.schema": """
+        base VDNRefBase
+          get Target VDNNoSuchThing
+        """}, """
+        bad.schema:2: error: unknown class 'VDNNoSuchThing' (declare classes of later subsystems)
+        """),
+    # getset declares two operations, and the member's child accessors clash
+    # with both.
+    ("derived accessor with another type than the slot", {"bad.schema": """
+        base VDNRefBase
+          getset FullName text
+
+        aggregate VDNName
+          text Last 7
+
+        aggregate VDNRef : VDNRefBase
+          child FullName 403 VDNName
+        """}, """
+        bad.schema:8: error: GetFullName() of VDNRef does not match the slot of VDNRefBase: VDNName here, text there
+        bad.schema:2: note: slot declared here
+        bad.schema:8: error: SetFullName(const T*) of VDNRef does not match the slot of VDNRefBase: VDNName here, text there
+        bad.schema:2: note: slot declared here
+        """),
+    ("storage that misses a member", {"bad.schema": """
+        aggregate VDNA
+          storage Name SequenceNumber
+          text Name 684
+          text Memo 7
+        """}, """
+        bad.schema:2: error: storage must list every member and SequenceNumber once
+        """),
+]
+
+VALID = {"ok.schema": """
+    enum Color "|Red|Blue|"
+
+    aggregate VDNPaint
+      text Name 684 max 31
+      enum Color 17 of Color
+
+    request VDNPaintAddRq
+      top PaintAdd 700 VDNPaint
+    response VDNPaintAddRs
+      child PaintRet - VDNPaint
+    """}
+
+
+class LintTest(unittest.TestCase):
+    def test_each_fault_is_reported_at_its_line_and_nothing_is_written(self):
+        for name, files, expected in BAD_SCHEMAS:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                paths = write(tmp, files)
+                out = os.path.join(tmp, "out")
+                status, stdout, stderr = run(["--root", tmp, "--out", out] + paths)
+                self.assertEqual(stderr, textwrap.dedent(expected).lstrip("\n"))
+                self.assertEqual(status, 1)
+                self.assertEqual(stdout, "")
+                self.assertFalse(os.path.exists(out))
+
+    def test_a_failing_run_leaves_an_earlier_tree_untouched(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            good = write(tmp, VALID)
+            out = os.path.join(tmp, "out")
+            self.assertEqual(run(["--root", tmp, "--out", out] + good)[0], 0)
+            before = snapshot(out)
+            self.assertIn(os.path.join("include", "zemmorlax", "ok.h"), before)
+            bad = write(tmp, {"ok.schema": BAD_SCHEMAS[0][1]["bad.schema"]})
+            self.assertEqual(run(["--root", tmp, "--out", out] + bad)[0], 1)
+            self.assertEqual(snapshot(out), before)
+
+    # A value without a tag could never be parsed; the error belongs in the
+    # schema, not in the C++ compile that would follow.
+    def test_a_parsed_value_needs_a_tag(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            paths = write(tmp, {"bad.schema": """
+                aggregate VDNA
+                  text Memo - max 5
+                """})
+            out = os.path.join(tmp, "out")
+            status, _, stderr = run(["--root", tmp, "--out", out] + paths)
+            self.assertRegex(stderr, r"^bad\.schema:2: error: a value that is parsed needs a tag")
+            self.assertEqual(status, 1)
+
+    def test_the_command_line_exits_1_on_a_fault(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            paths = write(tmp, BAD_SCHEMAS[0][1])
+            out = os.path.join(tmp, "out")
+            done = subprocess.run([sys.executable, os.path.join(GENERATOR, "zemgen.py"), "--root", tmp,
+                                   "--out", out] + paths, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr, "bad.schema:2: error: unknown kind 'number'\n")
+            self.assertFalse(os.path.exists(out))
+
+
+# Shapes within shapes, a shape call as an argument, class headers and every
+# member form, resolved.
+NESTED = """
+    tag requestID 1106
+    enum Color "|Red|Blue|"
+
+    shape Named(Max)
+      text Name 684 max {Max}
+      enum Color 17 of Color
+
+    shape Message(List, Columns, Tag)
+      aggregate VDN{List}Add
+        use {Columns}
+        int Count 5 min 1 max 9
+        repeated guid OwnerID 714
+        list Line 30 VDN{List}Line
+      aggregate VDN{List}Line
+        amount Amount 42
+      request VDN{List}AddRq
+        top {List}Add {Tag} VDN{List}Add
+      response VDN{List}AddRs
+        child {List}Ret - VDN{List}Add
+
+    use Message(Paint, Named(31), 700)
+
+    request VDNPaintQueryRq
+      child Filter 701 VDNPaintLine
+    response VDNPaintListRs for VDNPaintQueryRq
+      list PaintRet - VDNPaintAdd
+    """
+
+NESTED_DUMP = """
+    tag 5 Count
+    tag 17 Color
+    tag 30 Line
+    tag 42 Amount
+    tag 684 Name
+    tag 700 PaintAdd
+    tag 701 Filter
+    tag 714 OwnerID
+    tag 1106 requestID
+    enum Color |Red|Blue|
+    aggregate VDNPaintAdd element=PaintAdd subsystem=nest
+      value text Name 684 max=31
+      value enum Color 17 of=Color
+      value int Count 5 max=9 min=1
+      values guid OwnerID 714
+      list VDNPaintLine Line 30
+    aggregate VDNPaintLine element=PaintLine subsystem=nest
+      value amount Amount 42
+    request VDNPaintAddRq element=PaintAddRq subsystem=nest response=VDNPaintAddRs
+      child VDNPaintAdd PaintAdd 700
+    response VDNPaintAddRs element=PaintAddRs subsystem=nest for=VDNPaintAddRq
+      child VDNPaintAdd PaintRet None
+    request VDNPaintQueryRq element=PaintQueryRq subsystem=nest response=VDNPaintListRs
+      child VDNPaintLine Filter 701
+    response VDNPaintListRs element=PaintListRs subsystem=nest for=VDNPaintQueryRq
+      list VDNPaintAdd PaintRet None
+    """
+
+
+class ShapeTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.paths = write(self.tmp.name, {"nest.schema": NESTED})
+
+    def test_dump_shows_the_expanded_model(self):
+        status, stdout, stderr = run(["--root", self.tmp.name, "--dump"] + self.paths)
+        self.assertEqual((status, stderr), (0, ""))
+        self.assertEqual(stdout, textwrap.dedent(NESTED_DUMP).lstrip("\n"))
+
+    def test_each_member_remembers_its_line_and_use_sites(self):
+        model = schema.parse(self.paths, self.tmp.name)
+        where = {(k.name, m.name): m.loc.where() for k in model.classes.values() for m in k.members}
+        rows = [
+            # Two shapes deep: the Named line, its use in Message, Message's use.
+            (("VDNPaintAdd", "Name"), "nest.schema:5 via nest.schema:10 via nest.schema:21"),
+            (("VDNPaintAdd", "Color"), "nest.schema:6 via nest.schema:10 via nest.schema:21"),
+            (("VDNPaintAdd", "Count"), "nest.schema:11 via nest.schema:21"),
+            (("VDNPaintAddRq", "PaintAdd"), "nest.schema:17 via nest.schema:21"),
+            (("VDNPaintQueryRq", "Filter"), "nest.schema:24"),
+        ]
+        for key, expected in rows:
+            with self.subTest(key):
+                self.assertEqual(where[key], expected)
+        self.assertEqual(model.classes["VDNPaintAdd"].loc.where(), "nest.schema:9 via nest.schema:21")
+
+    # Commas inside an argument's parentheses belong to that argument.
+    def test_a_call_with_several_arguments_passes_as_one_argument(self):
+        paths = write(self.tmp.name, {"pair.schema": """
+            shape Pair(A, B)
+              text {A} 1
+              text {B} 2
+
+            shape Holder(Class, Columns)
+              aggregate {Class}
+                use {Columns}
+
+            use Holder(VDNA, Pair(X, Y))
+            """})
+        status, stdout, stderr = run(["--root", self.tmp.name, "--dump"] + paths)
+        self.assertEqual((status, stderr), (0, ""))
+        self.assertEqual(stdout, "tag 1 X\ntag 2 Y\naggregate VDNA element=A subsystem=pair\n"
+                                 "  value text X 1\n  value text Y 2\n")
+
+
+class OutputTest(unittest.TestCase):
+    def generate(self, out, seed):
+        """The build's own command line, under a given hash seed."""
+        env = dict(os.environ, PYTHONHASHSEED=str(seed))
+        done = subprocess.run([sys.executable, os.path.join(GENERATOR, "zemgen.py"), "--root", ROOT,
+                               "--out", out] + real_schemas(), capture_output=True, text=True, env=env)
+        self.assertEqual(done.stderr, "")
+        self.assertEqual(done.returncode, 0)
+
+    def test_the_project_schemas_generate_the_same_tree_every_time(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            first, second = os.path.join(tmp, "first"), os.path.join(tmp, "second")
+            self.generate(first, 1)
+            self.generate(second, 2)
+            a, b = snapshot(first), snapshot(second)
+            self.assertEqual(sorted(a), sorted(b))
+            for name in a:
+                with self.subTest(name):
+                    self.assertEqual(a[name][0], b[name][0])
+            names = {os.path.splitext(os.path.basename(p))[0] for p in real_schemas()}
+            for sub in names:
+                self.assertIn(os.path.join("include", "zemmorlax", sub + ".h"), a)
+                self.assertIn(os.path.join("src", sub + ".cpp"), a)
+
+    def test_regenerating_rewrites_only_files_that_differ(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            paths = write(tmp, VALID)
+            out = os.path.join(tmp, "out")
+            self.assertEqual(run(["--root", tmp, "--out", out] + paths)[0], 0)
+            old = 1_000_000_000 * 10**9
+            for name in snapshot(out):
+                os.utime(os.path.join(out, name), ns=(old, old))
+            spoiled = os.path.join(out, "src", "ok.cpp")
+            with open(spoiled, "w", encoding="utf-8") as handle:
+                handle.write("edited by hand\n")
+            os.utime(spoiled, ns=(old, old))
+            self.assertEqual(run(["--root", tmp, "--out", out] + paths)[0], 0)
+            after = snapshot(out)
+            rewritten = sorted(name for name, (_, mtime) in after.items() if mtime != old)
+            self.assertEqual(rewritten, [os.path.join("src", "ok.cpp")])
+            self.assertNotEqual(after[os.path.join("src", "ok.cpp")][0], "edited by hand\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
