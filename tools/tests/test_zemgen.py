@@ -218,6 +218,21 @@ BAD_SCHEMAS = [
         """}, """
         bad.schema:2: error: storage must list every member and SequenceNumber once
         """),
+    ("lines nested under a use", {"bad.schema": """
+        shape Pair(C)
+          aggregate {C}
+            text Name 684
+        use Pair(VDNA)
+          text Memo 7
+        """}, """
+        bad.schema:5: error: lines may not be nested under a use; it has no body
+        """),
+    ("a parsed value without a tag", {"bad.schema": """
+        aggregate VDNA
+          text Memo - max 5
+        """}, """
+        bad.schema:2: error: a value that is parsed needs a tag
+        """),
 ]
 
 VALID = {"ok.schema": """

@@ -178,10 +178,16 @@ def collect_shapes(files_lines, diag):
 
 def expand(lines, shapes, diag, depth=0):
     out = []
+    use_indent = None
     for line in lines:
+        if use_indent is not None and line.indent > use_indent:
+            diag.error(line.loc, "lines may not be nested under a use; it has no body")
+            continue
+        use_indent = None
         if line.words[0] != "use":
             out.append(line)
             continue
+        use_indent = line.indent
         name, args = _parse_call(line.words[1:], line.loc, diag)
         if name is None:
             continue
@@ -629,6 +635,11 @@ def _check(classes, enums, declared_tags, declared, diag):
                                        (slot.loc, "slot declared here"))
         if klass.keep_build and klass.base is None:
             diag.error(klass.loc, "keepbuild needs a base")
+        if klass.storage == ["lists-last"]:
+            # The common layout: values and single children, the sequence
+            # number, then the repeated values and lists.
+            klass.storage = ([m.name for m in klass.members if m.role in ("value", "child")] + ["SequenceNumber"]
+                             + [m.name for m in klass.members if m.role in ("values", "list")])
         if klass.storage is not None:
             names = [m.name for m in klass.members] + ["SequenceNumber"]
             if sorted(klass.storage) != sorted(names):
