@@ -16,17 +16,15 @@
 
 using zemtest::AssertCapture;
 using zemtest::LogCapture;
+using zemtest::Built;
 using zemtest::RecordingWriter;
+using zemtest::Repeat;
+using zemtest::Report;
+using zemtest::Reported;
 
 namespace {
 
 std::string Text(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
-
-struct Reported {
-    bool answered = false;
-    int code = 0;
-    std::string param1, param2;
-};
 
 Reported ReportOf(const std::function<bool(RequestStatus&)>& setStatus) {
     RequestStatus status;
@@ -38,17 +36,7 @@ Reported ReportOf(const std::function<bool(RequestStatus&)>& setStatus) {
     return r;
 }
 
-template <class T>
-Reported Report(const T& object) {
-    return ReportOf([&object](RequestStatus& s) { return object.SetStatus(s); });
-}
 
-template <class T>
-std::string Built(T& object, const char* name = "X") {
-    RecordingWriter writer;
-    object.Build(zem_string(name), writer);
-    return writer.Joined();
-}
 
 // Every entry recorded by an AssertCapture is the placeholders' "false".
 bool OnlyPlaceholderAsserts(const AssertCapture& asserts) {

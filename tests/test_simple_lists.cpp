@@ -13,35 +13,18 @@
 #include <vector>
 
 using zemtest::LogCapture;
+using zemtest::Built;
 using zemtest::RecordingWriter;
+using zemtest::Repeat;
+using zemtest::Report;
+using zemtest::Reported;
 
 namespace {
 
 std::string Chars(int n, char c = 'a') { return std::string(static_cast<std::size_t>(n), c); }
 
-struct Reported {
-    bool answered = false;
-    int code = 0;
-    std::string param1, param2;
-};
 
-template <class T>
-Reported Report(const T& object) {
-    RequestStatus status;
-    Reported r;
-    r.answered = object.SetStatus(status);
-    r.code = status.GetStatus();
-    if (const zem_string* p = status.GetParam(1)) r.param1 = p->c_str();
-    if (const zem_string* p = status.GetParam(2)) r.param2 = p->c_str();
-    return r;
-}
 
-template <class T>
-std::string Built(T& object, const char* name = "X") {
-    RecordingWriter writer;
-    object.Build(zem_string(name), writer);
-    return writer.Joined();
-}
 
 template <class T>
 using Setter = void (T::*)(const zem_string*);
