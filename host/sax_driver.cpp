@@ -5,10 +5,9 @@
 #include <expat.h>
 
 #include <climits>
-#include <deque>
+#include <cstdint>
+#include <cstring>
 #include <exception>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zemhost {
@@ -39,10 +38,83 @@ bool IsBlank(const std::string& text) {
     return true;
 }
 
+// Sets a reused value to text without giving up its buffer: replace()
+// would allocate a new one for every text too long to sit in place.
+void Assign(zem_string& value, const char* text) {
+    static const zem_string empty;
+    value = empty;
+    value.append(text);
+}
+
 constexpr size_t kChunkSize = 64 * 1024;
-// Bounds the name cache for documents full of made-up names; names past it
-// are looked up every time.
+// Bounds the name cache for documents full of made-up names; names past it,
+// and longer names, are looked up every time.
 constexpr size_t kMaxCachedNames = 8192;
+constexpr uint32_t kMaxCachedNameLength = 256;
+
+// The tags of the names met so far. Every element and attribute goes through
+// here, so it is one pass over the name (hash and length together) and a
+// probe of a flat table, instead of a node-based map's strlen, hash and
+// pointer chase.
+class NameCache {
+public:
+    NameCache() : slots_(1024) {}
+
+    // Whether name is cached, with its tag; hash and length are set for Add.
+    bool Find(const char* name, int& tag, uint32_t& hash, uint32_t& length) const {
+        uint32_t h = 2166136261u;  // FNV-1a
+        const char* p = name;
+        for (; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+        hash = h;
+        length = static_cast<uint32_t>(p - name);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.length == 0) return false;
+            if (slot.hash == h && slot.length == length &&
+                std::memcmp(text_.data() + slot.offset, name, length) == 0) {
+                tag = slot.tag;
+                return true;
+            }
+        }
+    }
+
+    void Add(const char* name, uint32_t hash, uint32_t length, int tag) {
+        if (length == 0 || length > kMaxCachedNameLength || count_ >= kMaxCachedNames) return;
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        Slot slot{hash, length, static_cast<uint32_t>(text_.size()), tag};
+        text_.append(name, length);
+        Place(slot);
+        ++count_;
+    }
+
+private:
+    struct Slot {
+        uint32_t hash;
+        uint32_t length;  // 0: empty
+        uint32_t offset;  // into text_
+        int tag;
+    };
+
+    void Place(const Slot& slot) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = slot.hash & mask;
+        while (slots_[i].length != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+
+    void Grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.length != 0) Place(slot);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::string text_;  // the names, end to end
+    size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -171,14 +243,11 @@ private:
     }
 
     int Tag(const char* name) {
-        const std::string_view key(name);
-        auto found = tags_.find(key);
-        if (found != tags_.end()) return found->second;
-        const int tag = static_cast<int>(TagDefs::Lookup(zem_string(name)));
-        if (tags_.size() < kMaxCachedNames) {
-            names_.emplace_back(key);
-            tags_.emplace(std::string_view(names_.back()), tag);
-        }
+        int tag;
+        uint32_t hash, length;
+        if (names_.Find(name, tag, hash, length)) return tag;
+        tag = static_cast<int>(TagDefs::Lookup(zem_string(name)));
+        names_.Add(name, hash, length, tag);
         return tag;
     }
 
@@ -210,7 +279,7 @@ private:
     void DeliverAttributes(SAXParseable* object, const char** attributes) {
         for (const char** a = attributes; a[0] && !failed_; a += 2) {
             const int tag = Tag(a[0]);
-            attributeValue_.replace(a[1]);
+            Assign(attributeValue_, a[1]);
             Guard([&] { object->HandleAttribute(tag, &attributeValue_); });
         }
     }
@@ -218,7 +287,7 @@ private:
     void DeliverPendingAttributes(SAXParseable* object) {
         for (size_t i = 0; i < pendingAttributeCount_ && !failed_; ++i) {
             const Attribute& a = pendingAttributes_[i];
-            attributeValue_.replace(a.value.c_str());
+            Assign(attributeValue_, a.value.c_str());
             Guard([&] { object->HandleAttribute(a.tag, &attributeValue_); });
         }
     }
@@ -297,7 +366,7 @@ private:
             if (!failed_) Guard([&] { child->HandleEnd(tag); });
             return;
         }
-        value_.replace(pendingText_.c_str());
+        Assign(value_, pendingText_.c_str());
         Guard([&] { holder->HandleElement(tag, &value_); });
         DeliverPendingAttributes(holder);
     }
@@ -378,8 +447,7 @@ private:
     zem_string value_;
     zem_string attributeValue_;
 
-    std::unordered_map<std::string_view, int> tags_;
-    std::deque<std::string> names_;  // owns the keys of tags_
+    NameCache names_;
 };
 
 SaxDriver::SaxDriver() : impl_(new Impl) {}

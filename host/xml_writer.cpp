@@ -40,16 +40,40 @@ size_t MultiByteLength(const unsigned char* s, size_t available) {
     return length;
 }
 
+// Bytes copied as they are, for element content and for attribute values;
+// everything else goes through the slow path below. Most text is plain, so
+// the common case is a tight scan.
+struct PlainBytes {
+    bool content[256];
+    bool attribute[256];
+    constexpr PlainBytes() : content(), attribute() {
+        for (int c = 0; c < 256; ++c) {
+            const bool plain = c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+            content[c] = plain || c == '\t' || c == '\n';
+            attribute[c] = plain;
+        }
+    }
+};
+
+constexpr PlainBytes kPlain;
+
+void AppendName(std::string& out, const zem_string& name) {
+    out.append(name.c_str(), static_cast<size_t>(name.length()));
+}
+
 }  // namespace
 
 void AppendEscaped(std::string& out, const char* text, size_t length, bool attribute) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    const bool* plain = attribute ? kPlain.attribute : kPlain.content;
     size_t run = 0;  // start of the bytes not yet copied
     size_t i = 0;
     auto flush = [&](size_t end) {
         if (end > run) out.append(text + run, end - run);
     };
     while (i < length) {
+        while (i < length && plain[s[i]]) ++i;
+        if (i == length) break;
         const unsigned char c = s[i];
         if (c >= 0x80) {
             const size_t n = MultiByteLength(s + i, length - i);
@@ -111,7 +135,7 @@ void XmlWriter::AddElement(const zem_string& name, const zem_string* value) {
     CloseStartTag();
     StartLine();
     out_ += '<';
-    out_ += name.c_str();
+    AppendName(out_, name);
     if (value == nullptr) {
         out_ += "/>";
         return;
@@ -119,14 +143,14 @@ void XmlWriter::AddElement(const zem_string& name, const zem_string* value) {
     out_ += '>';
     AppendEscaped(out_, value->c_str(), static_cast<size_t>(value->length()), false);
     out_ += "</";
-    out_ += name.c_str();
+    AppendName(out_, name);
     out_ += '>';
 }
 
 void XmlWriter::AddAttribute(const zem_string& name, const zem_string* value) {
     if (!startTagOpen_) return;
     out_ += ' ';
-    out_ += name.c_str();
+    AppendName(out_, name);
     out_ += "=\"";
     if (value) AppendEscaped(out_, value->c_str(), static_cast<size_t>(value->length()), true);
     out_ += '"';
@@ -136,8 +160,8 @@ void XmlWriter::BeginAggregate(const zem_string& name) {
     CloseStartTag();
     StartLine();
     out_ += '<';
-    out_ += name.c_str();
-    open_.emplace_back(name.c_str());
+    AppendName(out_, name);
+    open_.emplace_back(name.c_str(), static_cast<size_t>(name.length()));
     startTagOpen_ = true;
 }
 

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's request documents: for each count N given, OUTDIR/
+requests-N.xml holds N requests in a fixed rotation of the payment method,
+ship method and customer message add and query requests, with typical
+values, some of them invalid (a name too long, a boolean, count, status,
+criterion or date that is not one: about 7% of the requests). The same arguments always
+give the same bytes.
+
+usage: gen_documents.py OUTDIR N...
+"""
+import os
+import sys
+
+WORDS = ["Cash", "Check", "Visa", "Master", "Card", "Gift", "Wire", "Trade", "Net", "Store", "Credit",
+         "Debit", "Truck", "Air", "Ground", "Express", "Freight", "Pickup", "Courier", "Mail",
+         "Thanks", "for", "your", "business", "Payment", "is", "due", "within", "thirty", "days", "of",
+         "the", "invoice", "date", "late", "fees", "may", "apply", "We", "appreciate", "you"]
+
+# The longest valid name of each list.
+NAME_MAX = {"PaymentMethod": 31, "ShipMethod": 15, "CustomerMsg": 101}
+LISTS = ["PaymentMethod", "ShipMethod", "CustomerMsg"]
+
+
+class Lcg:
+    """A generator of its own, so no library version changes the output."""
+
+    def __init__(self, seed):
+        self.state = seed & 0xFFFFFFFFFFFFFFFF
+
+    def next(self):
+        self.state = (self.state * 6364136223846793005 + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
+        return self.state >> 33
+
+    def below(self, n):
+        return self.next() % n
+
+    def pick(self, items):
+        return items[self.below(len(items))]
+
+
+def escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def name(rng, limit):
+    words = []
+    while True:
+        word = rng.pick(WORDS)
+        candidate = " ".join(words + [word])
+        if len(candidate) > limit or (words and rng.below(3) == 0):
+            break
+        words.append(word)
+    return " ".join(words) or "X"
+
+
+def list_id(rng):
+    return "%X-%d" % (0x80000000 + rng.below(0x10000), 1193421066 + rng.below(100000))
+
+
+def date_time(rng):
+    return "2024-%02d-%02dT%02d:%02d:%02d" % (1 + rng.below(12), 1 + rng.below(28), rng.below(24),
+                                              rng.below(60), rng.below(60))
+
+
+def add_request(out, rng, lst, number, invalid):
+    limit = NAME_MAX[lst]
+    value = name(rng, limit)
+    active = rng.pick(["true", "false", "1", "0"])
+    if invalid == 1:
+        value = (value + " " + "x" * limit)[: limit + 1 + rng.below(8)]
+    elif invalid == 2:
+        active = rng.pick(["yes", "no", "TRUE", ""])
+    out.append('  <%sAddRq requestID="%d">\n    <%sAdd>\n' % (lst, number, lst))
+    out.append("      <Name>%s</Name>\n" % escape(value))
+    if lst != "CustomerMsg" or rng.below(2) == 0 or invalid == 2:
+        out.append("      <IsActive>%s</IsActive>\n" % active)
+    out.append("    </%sAdd>\n  </%sAddRq>\n" % (lst, lst))
+
+
+def query_request(out, rng, lst, number, invalid):
+    out.append('  <%sQueryRq requestID="%d">\n' % (lst, number))
+    shape = rng.below(4)
+    if shape == 0:  # by identity
+        for _ in range(1 + rng.below(3)):
+            out.append("    <ListID>%s</ListID>\n" % list_id(rng))
+    elif shape == 1:  # by full name
+        for _ in range(1 + rng.below(2)):
+            out.append("    <FullName>%s</FullName>\n" % escape(name(rng, NAME_MAX[lst])))
+    else:  # by filters
+        out.append("    <MaxReturned>%s</MaxReturned>\n" % ("0" if invalid == 1 else str(1 + rng.below(500))))
+        status = "Sometimes" if invalid == 2 else rng.pick(["ActiveOnly", "InactiveOnly", "All"])
+        out.append("    <ActiveStatus>%s</ActiveStatus>\n" % status)
+        if shape == 2:
+            out.append("    <FromModifiedDate>%s</FromModifiedDate>\n" % date_time(rng))
+            out.append("    <ToModifiedDate>%s</ToModifiedDate>\n" %
+                       ("2024-13-45T99:00:00" if invalid == 3 else date_time(rng)))
+            criterion = "Anywhere" if invalid == 4 else rng.pick(["StartsWith", "Contains", "EndsWith"])
+            out.append("    <NameFilter>\n      <MatchCriterion>%s</MatchCriterion>\n"
+                       "      <Name>%s</Name>\n    </NameFilter>\n" % (criterion, escape(rng.pick(WORDS))))
+        else:
+            out.append("    <NameRangeFilter>\n      <FromName>%s</FromName>\n      <ToName>%s</ToName>\n"
+                       "    </NameRangeFilter>\n" % (rng.pick(WORDS[:10]), rng.pick(WORDS[10:])))
+    out.append("  </%sQueryRq>\n" % lst)
+
+
+def document(count):
+    rng = Lcg(count)
+    out = ['<?xml version="1.0" encoding="utf-8"?>\n<VDXMLMsgsRq>\n']
+    for number in range(1, count + 1):
+        lst = LISTS[number % 3]
+        # One in eight invalid, in one of the ways the request can be.
+        invalid = 1 + rng.below(4) if rng.below(8) == 0 else 0
+        if (number // 3) % 2 == 0:
+            add_request(out, rng, lst, number, min(invalid, 2))
+        else:
+            query_request(out, rng, lst, number, invalid)
+    out.append("</VDXMLMsgsRq>\n")
+    return "".join(out)
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.exit(__doc__)
+    outdir = argv[0]
+    os.makedirs(outdir, exist_ok=True)
+    for arg in argv[1:]:
+        count = int(arg)
+        path = os.path.join(outdir, "requests-%d.xml" % count)
+        text = document(count).encode("utf-8")
+        # Rewritten only when different, so a build does not redo what
+        # depends on it.
+        try:
+            with open(path, "rb") as f:
+                if f.read() == text:
+                    continue
+        except OSError:
+            pass
+        with open(path, "wb") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,79 @@
+// What both fuzz targets share: a table of every request class, a table of
+// the result aggregates whose round trip is checked, the tag dictionary, and
+// the checks run on every object the input produced.
+//
+// A broken check prints what broke and aborts, which libFuzzer reports as a
+// crash with the input that caused it.
+
+#ifndef ZEMFUZZ_SUPPORT_H
+#define ZEMFUZZ_SUPPORT_H
+
+#include <zemmorlax/zemmorlax.h>
+
+#include <memory>
+#include <string>
+
+namespace zemfuzz {
+
+[[noreturn]] void Fail(const char* what, const std::string& detail);
+
+#define ZEMFUZZ_CHECK(cond, detail) \
+    ((cond) ? (void)0 : ::zemfuzz::Fail(#cond, (detail)))
+
+// One request class, reached through the generated X-macro list.
+struct RequestKind {
+    const char* element;
+    std::unique_ptr<MsgSetRequest> (*make)();
+    SAXParseable* (*parseable)(MsgSetRequest&);
+    std::unique_ptr<MsgSetRequest> (*copy)(const MsgSetRequest&);
+    void (*assign)(MsgSetRequest&, const MsgSetRequest&);
+    std::unique_ptr<MsgSetResponse> (*respond)(MsgSetRequest&);
+};
+
+// A result aggregate behind an opaque handle, with the response it goes in.
+struct ResultKind {
+    const char* element;
+    void* (*make)();
+    void (*destroy)(void*);
+    SAXParseable* (*parseable)(void*);
+    void* (*copy)(const void*);
+    void (*assign)(void*, const void*);
+    bool (*isValid)(void*);
+    bool (*setStatus)(const void*, RequestStatus&);
+    void (*build)(void*, XMLBuilderInterface&);
+    // Builds a response holding this result: an add response, or a query
+    // response with the result twice.
+    void (*buildInResponse)(const void*, bool query, XMLBuilderInterface&);
+};
+
+const RequestKind* Requests();
+int RequestCount();
+const RequestKind* FindRequestKind(const std::string& element);
+
+const ResultKind* Results();
+int ResultCount();
+const ResultKind* FindResultKind(const std::string& element);
+
+// Every tag of the dictionary, in table order.
+const int* Tags();
+int TagCount();
+
+// Silences the logger and clears the process-wide macro names, so every
+// input starts from the same state.
+void StartInput();
+
+// Expands, validates, reports, copies, assigns and destroys the request and
+// builds the response made from its copy; checks that copies agree with the
+// original and that the response's text is well-formed XML.
+void ExerciseRequest(const RequestKind& kind, std::unique_ptr<MsgSetRequest> request);
+
+// Validates, reports, copies and assigns the result; builds it alone and in
+// its responses; checks that its text reads back into an equal result.
+void ExerciseResult(const ResultKind& kind, void* result);
+
+// Whether text, wrapped in one root element, is well-formed XML.
+bool WellFormed(const std::string& text);
+
+}  // namespace zemfuzz
+
+#endif

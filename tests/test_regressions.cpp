@@ -1,0 +1,203 @@
+// Regressions: inputs that once went wrong, and the edges of the host's fast
+// paths (the driver's name cache and reused value buffers, the writer's
+// escaping table), each against a plain statement of what must come out.
+
+#include "support/capture.h"
+
+#include "sax_driver.h"
+#include "xml_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <expat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TagName(int tag) {
+    zem_string name;
+    if (!TagDefs::Lookup(static_cast<ETagID>(tag), name)) return "?" + std::to_string(tag);
+    return name.c_str();
+}
+
+// Records value elements and attributes as "elem Name=value" and
+// "attr Name=value"; takes every child itself.
+class Recorder final : public SAXParseable {
+public:
+    SAXParseable* HandleAggregate(int) override { return this; }
+    void HandleElement(int tag, const zem_string* value) override {
+        lines.push_back("elem " + TagName(tag) + "=" + (value ? value->c_str() : "<null>"));
+    }
+    void HandleAttribute(int tag, const zem_string* value) override {
+        lines.push_back("attr " + TagName(tag) + "=" + (value ? value->c_str() : "<null>"));
+    }
+    void HandleEnd(int) override {}
+
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> Fed(const std::string& xml) {
+    Recorder recorder;
+    std::string error;
+    EXPECT_TRUE(zemhost::FeedElement(xml, recorder, &error)) << error;
+    return recorder.lines;
+}
+
+// --- the driver's name cache -----------------------------------------------------
+
+TEST(DriverNameCache, NamesPastTheCacheBoundStillResolve) {
+    // Ten thousand made-up names fill the cache; known names met only after
+    // them, and unknown ones met again, must still get their own tags.
+    std::string xml = "<R>";
+    for (int i = 0; i < 10000; ++i) xml += "<Made" + std::to_string(i) + ">v</Made" + std::to_string(i) + ">";
+    xml += "<Name>n</Name><Made7>w</Made7><IsActive>true</IsActive></R>";
+    const std::vector<std::string> lines = Fed(xml);
+    ASSERT_EQ(10003u, lines.size());
+    EXPECT_EQ("elem ?-1=v", lines[0]);
+    EXPECT_EQ("elem Name=n", lines[10000]);
+    EXPECT_EQ("elem ?-1=w", lines[10001]);
+    EXPECT_EQ("elem IsActive=true", lines[10002]);
+}
+
+TEST(DriverNameCache, LongAndNearlyEqualNamesAreToldApart) {
+    const std::string longName = "Name" + std::string(300, 'x');
+    const std::string once = "<Nam>1</Nam><Name>2</Name><Namf>3</Namf><NameX>4</NameX><" + longName + ">5</" +
+                             longName + "><FullName>6</FullName>";
+    // Twice: the first time fills the cache, the second reads from it.
+    const std::vector<std::string> lines = Fed("<R>" + once + once + "</R>");
+    const std::vector<std::string> expected = {"elem ?-1=1", "elem Name=2", "elem ?-1=3",
+                                               "elem ?-1=4", "elem ?-1=5",  "elem FullName=6"};
+    ASSERT_EQ(12u, lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(expected[i % 6], lines[i]) << i;
+}
+
+TEST(DriverNameCache, AttributeNamesShareTheCacheWithElementNames) {
+    const std::vector<std::string> lines = Fed("<R requestID=\"1\"><Name requestID=\"2\">x</Name><requestID>3</requestID></R>");
+    const std::vector<std::string> expected = {"attr requestID=1", "elem Name=x", "attr requestID=2",
+                                               "elem requestID=3"};
+    EXPECT_EQ(expected, lines);
+}
+
+// --- reused value buffers ------------------------------------------------------------
+
+TEST(DriverValues, AShortValueAfterALongOneKeepsNothingOfIt) {
+    const std::string longText(200, 'L');
+    const std::vector<std::string> lines =
+        Fed("<R><Name a=\"" + longText + "\">" + longText + "</Name><Name a=\"s\">ab</Name><Name a=\"\"></Name>"
+            "<Name>" + longText + "</Name><Name/></R>");
+    const std::vector<std::string> expected = {
+        "elem Name=" + longText, "attr ?-1=" + longText, "elem Name=ab", "attr ?-1=s", "elem Name=",
+        "attr ?-1=",             "elem Name=" + longText, "elem Name="};
+    EXPECT_EQ(expected, lines);
+}
+
+TEST(DriverValues, TextInChunksAndReferencesComesWhole) {
+    // expat hands text over in chunks around references and CDATA.
+    const std::vector<std::string> lines = Fed("<R><Name>a&amp;b<![CDATA[<c>]]>d&#233;</Name><Name>e</Name></R>");
+    const std::vector<std::string> expected = {"elem Name=a&b<c>d\xC3\xA9", "elem Name=e"};
+    EXPECT_EQ(expected, lines);
+}
+
+// --- the writer's escaping -----------------------------------------------------------
+
+// The writer's rules for one byte on its own, as its header states them.
+std::string Expected(unsigned char c, bool attribute) {
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&apos;";
+    case '\r': return "&#13;";
+    case '\t': return attribute ? "&#9;" : "\t";
+    case '\n': return attribute ? "&#10;" : "\n";
+    default: break;
+    }
+    if (c < 0x20 || c >= 0x80) return "\xEF\xBF\xBD";  // not a character XML can carry alone
+    return std::string(1, static_cast<char>(c));
+}
+
+std::string Escaped(const std::string& text, bool attribute) {
+    std::string out;
+    zemhost::AppendEscaped(out, text.data(), text.size(), attribute);
+    return out;
+}
+
+// What expat reads from the escaped text, as content or as an attribute.
+std::string ReadBack(const std::string& escaped, bool attribute) {
+    struct Seen {
+        std::string text;
+    } seen;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &seen);
+    XML_SetStartElementHandler(parser, [](void* data, const XML_Char*, const XML_Char** atts) {
+        if (atts[0]) static_cast<Seen*>(data)->text += atts[1];
+    });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int len) {
+        static_cast<Seen*>(data)->text.append(s, static_cast<size_t>(len));
+    });
+    const std::string doc = attribute ? "<r a=\"" + escaped + "\"/>" : "<r>" + escaped + "</r>";
+    const bool ok = XML_Parse(parser, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    EXPECT_TRUE(ok) << doc;
+    return seen.text;
+}
+
+TEST(WriterEscaping, EveryByteAloneAndBetweenPlainText) {
+    for (bool attribute : {false, true}) {
+        for (int b = 0; b < 256; ++b) {
+            const unsigned char c = static_cast<unsigned char>(b);
+            const std::string expected = Expected(c, attribute);
+            EXPECT_EQ(expected, Escaped(std::string(1, static_cast<char>(c)), attribute)) << b;
+            EXPECT_EQ("ab" + expected + "cd" + expected, Escaped("ab" + std::string(1, static_cast<char>(c)) + "cd" +
+                                                                     std::string(1, static_cast<char>(c)),
+                                                                 attribute))
+                << b;
+            // What a parser reads back: the byte itself where XML can carry it.
+            const std::string read = ReadBack(Escaped("x" + std::string(1, static_cast<char>(c)), attribute), attribute);
+            if (expected != "\xEF\xBF\xBD") {
+                EXPECT_EQ("x" + std::string(1, static_cast<char>(c)), read) << b;
+            } else {
+                EXPECT_EQ("x\xEF\xBF\xBD", read) << b;
+            }
+        }
+    }
+}
+
+TEST(WriterEscaping, CharactersKeepTheirBytesAndBrokenSequencesDoNot) {
+    const std::string kept = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD";
+    EXPECT_EQ(kept, Escaped(kept, false));
+    EXPECT_EQ(kept, Escaped(kept, true));
+    for (const std::string& broken : {std::string("\xC3"), std::string("\xC3(x"), std::string("\xE2\x82"),
+                                      std::string("\xED\xA0\x80"), std::string("\xEF\xBF\xBE"),
+                                      std::string("\xF4\x90\x80\x80"), std::string("\xC0\xAF")}) {
+        const std::string out = Escaped("a" + broken + "b", false);
+        EXPECT_EQ('a', out.front());
+        EXPECT_EQ('b', out.back());
+        EXPECT_NE(std::string::npos, out.find("\xEF\xBF\xBD")) << out;
+        ReadBack(out, false);  // parses
+    }
+}
+
+TEST(WriterEscaping, LongNamesOpenAndCloseTheirOwnElements) {
+    // Names past the short-string size take the writer's other path.
+    zemhost::XmlWriter writer;
+    const zem_string outer("PaymentMethodQueryRsWithAVeryLongName");
+    const zem_string inner("PaymentMethodRetAlsoLongerThanFifteen");
+    const zem_string value("v&");
+    writer.BeginAggregate(outer);
+    writer.AddAttribute(zem_string("requestIDLongerThanFifteen"), &value);
+    writer.BeginAggregate(inner);
+    writer.AddElement(zem_string("NameLongerThanFifteenChars"), &value);
+    writer.EndAggregate(inner);
+    writer.EndAggregate(outer);
+    EXPECT_EQ("<PaymentMethodQueryRsWithAVeryLongName requestIDLongerThanFifteen=\"v&amp;\">"
+              "<PaymentMethodRetAlsoLongerThanFifteen><NameLongerThanFifteenChars>v&amp;"
+              "</NameLongerThanFifteenChars></PaymentMethodRetAlsoLongerThanFifteen>"
+              "</PaymentMethodQueryRsWithAVeryLongName>",
+              writer.Text());
+}
+
+}  // namespace
