@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -187,6 +188,8 @@ struct LimitCase {
     int tag;
     int limit;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.element; }
 
 class AddressLimits : public ::testing::TestWithParam<LimitCase> {};
 

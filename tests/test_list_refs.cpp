@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +57,9 @@ const RefKind kKinds[] = {
     Kind<VDNShipMethodRef>("ShipMethodRef", 15),
     Kind<VDNDefaultShipMethodRef>("DefaultShipMethodRef", 15),
 };
+
+// Names the row in test output (the default prints raw bytes, padding too).
+void PrintTo(const RefKind& k, std::ostream* os) { *os << k.id; }
 
 class ListRefKinds : public ::testing::TestWithParam<RefKind> {};
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ void Feed(SAXParseable* root, Rng& rng, int steps) {
         }
     }
 }
+
+void PrintTo(const RequestKind& k, std::ostream* os) { *os << k.element; }
 
 class CallbackSequences : public ::testing::TestWithParam<RequestKind> {};
 

@@ -384,13 +384,13 @@ def lifecycle_definitions(k):
         init_tail = ""
         ctor = "%s::%s() : m_RqName(\"%s\") { InitData(); }" % (c, c, k.element)
         copy_init = ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
-        assign_base = "MsgSetRequest::operator=(other);\n"
+        assign_base = "MsgSetRequest::operator=(other);\n        "
     elif is_response:
         init_tail = ""
         ctor = "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(\"%s\") { InitData(); }" % (
             c, c, k.request, k.element)
         copy_init = ": MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName)"
-        assign_base = "MsgSetResponse::operator=(other);\n"
+        assign_base = "MsgSetResponse::operator=(other);\n        "
     else:
         frees += ["m_SequenceNumber.reset();", "m_Status.Reset();"]
         copies.append("if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());")
@@ -423,7 +423,7 @@ def lifecycle_definitions(k):
             InitData();
         $copies}
 
-        """, c=c, ctor=ctor, copy_init=copy_init, assign_base=indent(assign_base, 8).lstrip(),
+        """, c=c, ctor=ctor, copy_init=copy_init, assign_base=assign_base,
              init_tail=indent(init_tail), frees=indent("\n".join(frees) + "\n" if frees else ""),
              copies=indent("\n".join(copies) + "\n" if copies else ""))
     if not (is_request or is_response):
