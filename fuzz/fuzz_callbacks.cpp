@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     if (pick < requests) {
         const zemfuzz::RequestKind& kind = zemfuzz::Requests()[pick];
-        std::unique_ptr<MsgSetRequest> request = kind.make();
+        std::unique_ptr<MsgSetRequest> request = kind.createRequest();
         Feed(kind.parseable(*request), in);
         zemfuzz::ExerciseRequest(kind, std::move(request));
     } else {

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         current.Drop();
         if (const zemfuzz::RequestKind* kind = zemfuzz::FindRequestKind(element)) {
             current.requestKind = kind;
-            current.request = kind->make();
+            current.request = kind->createRequest();
             return kind->parseable(*current.request);
         }
         if (const zemfuzz::ResultKind* kind = zemfuzz::FindResultKind(element)) {

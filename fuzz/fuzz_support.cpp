@@ -19,22 +19,6 @@ void Fail(const char* what, const std::string& detail) {
 
 namespace {
 
-#define ZEMGEN_REQUEST(Rq, Element, Rs)                                                                  \
-    RequestKind{Element, [] { return std::unique_ptr<MsgSetRequest>(new Rq()); },                         \
-                [](MsgSetRequest& r) -> SAXParseable* { return static_cast<Rq*>(&r); },                 \
-                [](const MsgSetRequest& r) {                                                            \
-                    return std::unique_ptr<MsgSetRequest>(new Rq(static_cast<const Rq&>(r)));           \
-                },                                                                                      \
-                [](MsgSetRequest& to, const MsgSetRequest& from) {                                      \
-                    static_cast<Rq&>(to) = static_cast<const Rq&>(from);                                \
-                },                                                                                      \
-                [](MsgSetRequest& r) {                                                                  \
-                    return std::unique_ptr<MsgSetResponse>(new Rs(static_cast<Rq*>(&r)));              \
-                }},
-const RequestKind kRequests[] = {
-#include <zemgen/requests.def>
-};
-#undef ZEMGEN_REQUEST
 
 // The flat named lists: their results have a fixed shape, an add response
 // that holds one and a query response that holds a list.
@@ -142,15 +126,10 @@ std::string Id(const MsgSetRequest& request) {
 
 }  // namespace
 
-const RequestKind* Requests() { return kRequests; }
-int RequestCount() { return Count(kRequests); }
+const RequestKind* Requests() { return zemhost::AllRequests().data(); }
+int RequestCount() { return static_cast<int>(zemhost::AllRequests().size()); }
 
-const RequestKind* FindRequestKind(const std::string& element) {
-    for (const RequestKind& kind : kRequests) {
-        if (element == kind.element) return &kind;
-    }
-    return nullptr;
-}
+const RequestKind* FindRequestKind(const std::string& element) { return zemhost::FindRequest(element); }
 
 const ResultKind* Results() { return kResults; }
 int ResultCount() { return Count(kResults); }
@@ -187,33 +166,33 @@ void ExerciseRequest(const RequestKind& kind, std::unique_ptr<MsgSetRequest> req
     request->ExpandAllMacros();
     const bool valid = request->IsValid();
     const Status status = StatusOf(*request);
-    ZEMFUZZ_CHECK(status.answered == !valid, std::string(kind.element) + ": " + status.Shown());
-    ZEMFUZZ_CHECK(request->IsValid() == valid, kind.element);
-    ZEMFUZZ_CHECK(StatusOf(*request) == status, std::string(kind.element) + ": " + status.Shown());
+    ZEMFUZZ_CHECK(status.answered == !valid, std::string(kind.elementName) + ": " + status.Shown());
+    ZEMFUZZ_CHECK(request->IsValid() == valid, kind.elementName);
+    ZEMFUZZ_CHECK(StatusOf(*request) == status, std::string(kind.elementName) + ": " + status.Shown());
 
     const std::string id = Id(*request);
-    std::unique_ptr<MsgSetRequest> copy = kind.copy(*request);
-    std::unique_ptr<MsgSetRequest> other = kind.make();
-    kind.assign(*other, *request);
-    kind.assign(*other, *other);
+    std::unique_ptr<MsgSetRequest> copy = kind.copyRequest(*request);
+    std::unique_ptr<MsgSetRequest> other = kind.createRequest();
+    kind.assignRequest(*other, *request);
+    kind.assignRequest(*other, *other);
     request.reset();  // the copies must own all they hold
 
     for (MsgSetRequest* same : {copy.get(), other.get()}) {
-        ZEMFUZZ_CHECK(std::strcmp(same->GetRqName().c_str(), kind.element) == 0, kind.element);
-        ZEMFUZZ_CHECK(Id(*same) == id, std::string(kind.element) + ": " + Id(*same) + " vs " + id);
-        ZEMFUZZ_CHECK(same->IsValid() == valid, kind.element);
-        ZEMFUZZ_CHECK(StatusOf(*same) == status, std::string(kind.element) + " copy: " +
+        ZEMFUZZ_CHECK(std::strcmp(same->GetRqName().c_str(), kind.elementName) == 0, kind.elementName);
+        ZEMFUZZ_CHECK(Id(*same) == id, std::string(kind.elementName) + ": " + Id(*same) + " vs " + id);
+        ZEMFUZZ_CHECK(same->IsValid() == valid, kind.elementName);
+        ZEMFUZZ_CHECK(StatusOf(*same) == status, std::string(kind.elementName) + " copy: " +
                                                      StatusOf(*same).Shown() + " vs " + status.Shown());
     }
     other.reset();
 
-    std::unique_ptr<MsgSetResponse> response = kind.respond(*copy);
-    ZEMFUZZ_CHECK(response->GetRequest() == copy.get(), kind.element);
+    std::unique_ptr<MsgSetResponse> response = kind.createResponse(*copy);
+    ZEMFUZZ_CHECK(response->GetRequest() == copy.get(), kind.elementName);
     zemhost::XmlWriter writer;
     auto* buildable = dynamic_cast<XMLBuildable*>(response.get());
-    ZEMFUZZ_CHECK(buildable != nullptr, kind.element);
+    ZEMFUZZ_CHECK(buildable != nullptr, kind.elementName);
     buildable->Build(response->GetRsName(), writer);
-    ZEMFUZZ_CHECK(writer.OpenDepth() == 0, kind.element);
+    ZEMFUZZ_CHECK(writer.OpenDepth() == 0, kind.elementName);
     ZEMFUZZ_CHECK(WellFormed(writer.Text()), writer.Text());
     response.reset();
 }

@@ -10,6 +10,8 @@
 
 #include <zemmorlax/zemmorlax.h>
 
+#include "registry.h"
+
 #include <memory>
 #include <string>
 
@@ -20,15 +22,8 @@ namespace zemfuzz {
 #define ZEMFUZZ_CHECK(cond, detail) \
     ((cond) ? (void)0 : ::zemfuzz::Fail(#cond, (detail)))
 
-// One request class, reached through the generated X-macro list.
-struct RequestKind {
-    const char* element;
-    std::unique_ptr<MsgSetRequest> (*make)();
-    SAXParseable* (*parseable)(MsgSetRequest&);
-    std::unique_ptr<MsgSetRequest> (*copy)(const MsgSetRequest&);
-    void (*assign)(MsgSetRequest&, const MsgSetRequest&);
-    std::unique_ptr<MsgSetResponse> (*respond)(MsgSetRequest&);
-};
+// One request class: the host's registry entry.
+using RequestKind = zemhost::RequestEntry;
 
 // A result aggregate behind an opaque handle, with the response it goes in.
 struct ResultKind {

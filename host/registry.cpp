@@ -25,9 +25,25 @@ std::unique_ptr<MsgSetResponse> Respond(MsgSetRequest& request) {
     return std::unique_ptr<MsgSetResponse>(new Rs(concrete));
 }
 
+template <class Rq>
+std::unique_ptr<MsgSetRequest> Copy(const MsgSetRequest& request) {
+    const Rq* concrete = dynamic_cast<const Rq*>(&request);
+    return concrete ? std::unique_ptr<MsgSetRequest>(new Rq(*concrete)) : nullptr;
+}
+
+template <class Rq>
+bool Assign(MsgSetRequest& to, const MsgSetRequest& from) {
+    Rq* target = dynamic_cast<Rq*>(&to);
+    const Rq* source = dynamic_cast<const Rq*>(&from);
+    if (!target || !source) return false;
+    *target = *source;
+    return true;
+}
+
 std::vector<RequestEntry> BuildEntries() {
     std::vector<RequestEntry> entries = {
-#define ZEMGEN_REQUEST(Rq, name, Rs) RequestEntry{name, #Rq, #Rs, &Create<Rq>, &Parseable<Rq>, &Respond<Rq, Rs>},
+#define ZEMGEN_REQUEST(Rq, name, Rs) \
+    RequestEntry{name, #Rq, #Rs, &Create<Rq>, &Parseable<Rq>, &Respond<Rq, Rs>, &Copy<Rq>, &Assign<Rq>},
 #include <zemgen/requests.def>
 #undef ZEMGEN_REQUEST
     };

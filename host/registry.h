@@ -21,6 +21,11 @@ struct RequestEntry {
     SAXParseable* (*parseable)(MsgSetRequest& request);
     // A new response answering request; null for a request of another class.
     std::unique_ptr<MsgSetResponse> (*createResponse)(MsgSetRequest& request);
+    // A deep copy of a request of this entry's class; null for another class.
+    std::unique_ptr<MsgSetRequest> (*copyRequest)(const MsgSetRequest& request);
+    // Assigns from to to, both of this entry's class; false, and nothing
+    // done, when either is of another class.
+    bool (*assignRequest)(MsgSetRequest& to, const MsgSetRequest& from);
 };
 
 // Every request the library knows, sorted by element name.

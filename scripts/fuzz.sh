@@ -20,35 +20,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZEMMORLAX_FUZZ_BUILD:-$root/build/fuzz}
 
 # --- what the build needs ------------------------------------------------------
-install_missing() {
-    missing=""
-    for package in "$@"; do
-        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-        case "$status" in
-            *" ok installed") ;;
-            *) missing="$missing $package" ;;
-        esac
-    done
-    [ -z "$missing" ] && return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        as_root=""
-    elif command -v sudo >/dev/null 2>&1; then
-        as_root="sudo"
-    else
-        echo "fuzz.sh: need root (or sudo) to install:$missing" >&2
-        exit 1
-    fi
-    echo "fuzz.sh: installing$missing"
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    # shellcheck disable=SC2086  # one word per package
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
-}
-
-install_missing clang cmake ninja-build python3 libexpat1-dev
+"$root/scripts/setup.sh" clang cmake ninja-build python3 libexpat1-dev
 # libFuzzer's runtime comes with the compiler-rt package of clang's version,
 # which clang only recommends.
 clang_major=$(clang++ -dumpversion | cut -d. -f1)
-install_missing "libclang-rt-$clang_major-dev"
+"$root/scripts/setup.sh" "libclang-rt-$clang_major-dev"
 
 # --- build ---------------------------------------------------------------------
 # The library is built with assertions on (Debug) but optimised, and with

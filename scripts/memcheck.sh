@@ -20,19 +20,7 @@ if [ ! -x "$tests" ]; then
     exit 2
 fi
 
-if ! command -v valgrind >/dev/null 2>&1; then
-    if [ "$(id -u)" -eq 0 ]; then
-        as_root=""
-    elif command -v sudo >/dev/null 2>&1; then
-        as_root="sudo"
-    else
-        echo "memcheck.sh: need root (or sudo) to install valgrind" >&2
-        exit 1
-    fi
-    echo "memcheck.sh: installing valgrind"
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends valgrind
-fi
+"$(cd "$(dirname "$0")" && pwd)/setup.sh" valgrind
 
 # GoogleTest prints a test parameter that has no printer of its own as the
 # raw bytes of the object, padding included; those reads of never-written

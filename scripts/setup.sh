@@ -1,10 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing zemmorlax needs.
+# scripts/setup.sh [PACKAGE...]
+#
+# Installs the Debian packages that building and testing zemmorlax needs, or
+# the packages named (the fuzz, bench and memcheck scripts name theirs).
 # Safe to run again: packages already installed are left alone, and nothing
-# is printed when all of them are there.
+# is printed when all of them are there. Exits non-zero when it could not
+# install.
 set -eu
 
 packages="cmake ninja-build g++ clang python3 libgtest-dev googletest libexpat1-dev"
+[ $# -gt 0 ] && packages="$*"
 
 missing=""
 for package in $packages; do

@@ -4,6 +4,7 @@
 // under the sanitizers to catch what a plain run cannot see.
 
 #include "capture.h"
+#include "registry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct RequestKind {
-    const char* element;
-    std::unique_ptr<MsgSetRequest> (*make)();
-    SAXParseable* (*parseable)(MsgSetRequest&);
-    std::unique_ptr<MsgSetRequest> (*copy)(const MsgSetRequest&);
-    void (*assign)(MsgSetRequest&, const MsgSetRequest&);
-    std::unique_ptr<MsgSetResponse> (*respond)(MsgSetRequest&);
-};
-
-#define ZEMGEN_REQUEST(Rq, Element, Rs)                                                                  \
-    RequestKind{Element, [] { return std::unique_ptr<MsgSetRequest>(new Rq()); },                         \
-                [](MsgSetRequest& r) -> SAXParseable* { return static_cast<Rq*>(&r); },                 \
-                [](const MsgSetRequest& r) {                                                            \
-                    return std::unique_ptr<MsgSetRequest>(new Rq(static_cast<const Rq&>(r)));           \
-                },                                                                                      \
-                [](MsgSetRequest& to, const MsgSetRequest& from) {                                      \
-                    static_cast<Rq&>(to) = static_cast<const Rq&>(from);                                \
-                },                                                                                      \
-                [](MsgSetRequest& r) {                                                                  \
-                    return std::unique_ptr<MsgSetResponse>(new Rs(static_cast<Rq*>(&r)));              \
-                }},
-const RequestKind kRequests[] = {
-#include <zemgen/requests.def>
-};
-#undef ZEMGEN_REQUEST
 
 #define ZEMCORE_TAG(number, name) number,
 const int kTags[] = {
@@ -115,43 +90,41 @@ void Feed(SAXParseable* root, Rng& rng, int steps) {
     }
 }
 
-void PrintTo(const RequestKind& k, std::ostream* os) { *os << k.element; }
-
-class CallbackSequences : public ::testing::TestWithParam<RequestKind> {};
+class CallbackSequences : public ::testing::TestWithParam<zemhost::RequestEntry> {};
 
 TEST_P(CallbackSequences, LeaveEveryRequestUsable) {
-    const RequestKind& kind = GetParam();
+    const zemhost::RequestEntry& kind = GetParam();
     zemtest::LogCapture quiet;
     zemtest::AssertCapture asserts;
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         Rng rng(seed);
-        auto request = kind.make();
+        auto request = kind.createRequest();
         Feed(kind.parseable(*request), rng, 300);
         request->ExpandAllMacros();
         bool valid = request->IsValid();
         RequestStatus status;
-        EXPECT_EQ(request->SetStatus(status), !valid) << kind.element << " seed " << seed;
+        EXPECT_EQ(request->SetStatus(status), !valid) << kind.elementName << " seed " << seed;
 
-        auto copy = kind.copy(*request);
-        auto other = kind.make();
-        kind.assign(*other, *request);
-        kind.assign(*other, *other);
+        auto copy = kind.copyRequest(*request);
+        auto other = kind.createRequest();
+        kind.assignRequest(*other, *request);
+        kind.assignRequest(*other, *other);
         request.reset();  // copies must not share anything with the original
         EXPECT_EQ(copy->IsValid(), valid);
         EXPECT_EQ(other->IsValid(), valid);
-        EXPECT_STREQ(copy->GetRqName().c_str(), kind.element);
+        EXPECT_STREQ(copy->GetRqName().c_str(), kind.elementName);
 
         zemtest::RecordingWriter writer;
-        auto response = kind.respond(*copy);
+        auto response = kind.createResponse(*copy);
         response->Build(zem_string("ignored"), writer);
         EXPECT_TRUE(writer.calls.empty());  // a new response holds no result
     }
     EXPECT_TRUE(asserts.expressions.empty()) << asserts.expressions.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRequests, CallbackSequences, ::testing::ValuesIn(kRequests),
-                         [](const ::testing::TestParamInfo<RequestKind>& info) {
-                             return std::string(info.param.element);
+INSTANTIATE_TEST_SUITE_P(AllRequests, CallbackSequences, ::testing::ValuesIn(zemhost::AllRequests()),
+                         [](const ::testing::TestParamInfo<zemhost::RequestEntry>& info) {
+                             return std::string(info.param.elementName);
                          });
 
 }  // namespace
