@@ -12,6 +12,7 @@
 
 using zemtest::LogCapture;
 using zemtest::Built;
+using zemtest::Feed;
 using zemtest::RecordingWriter;
 using zemtest::Repeat;
 using zemtest::Report;
@@ -21,11 +22,6 @@ namespace {
 
 
 
-
-void Put(SAXParseable& object, int tag, const char* value) {
-    zem_string text(value);
-    object.HandleElement(tag, &text);
-}
 
 // Fills a child through the parser, as the host's parser would.
 SAXParseable* Open(SAXParseable& object, int tag) {
@@ -80,7 +76,7 @@ void ExpectValues(std::initializer_list<Value> rows) {
     for (const Value& row : rows) {
         SCOPED_TRACE(std::string(row.element) + "=" + row.value);
         T object;
-        Put(object, row.tag, row.value);
+        Feed(object, row.tag, row.value);
         Reported r = Failure(object);
         EXPECT_EQ(r.code, row.code);
         if (row.code != 0) {
@@ -121,8 +117,8 @@ TYPED_TEST(NameAggregates, IsActiveIsABoolean) {
 
 TYPED_TEST(NameAggregates, PresentEmptyTextIsValidAndNotBuilt) {
     TypeParam object;
-    Put(object, TAG_Phone, "");
-    Put(object, TAG_Suffix, "");
+    Feed(object, TAG_Phone, "");
+    Feed(object, TAG_Suffix, "");
     EXPECT_TRUE(object.IsValid());
     EXPECT_EQ(Built(object, "N"), "begin N|end N");
 }
@@ -169,9 +165,9 @@ TYPED_TEST(RecordAggregates, EditSequenceIsLimitedAndIdentifierIsNot) {
 
 TYPED_TEST(RecordAggregates, BuildsTheIdentifierFirstWhateverTheParseOrder) {
     TypeParam object;
-    Put(object, TAG_Name, "Acme");
-    Put(object, TAG_EditSequence, "7");
-    Put(object, TAG_ListID, "80000001-1");
+    Feed(object, TAG_Name, "Acme");
+    Feed(object, TAG_EditSequence, "7");
+    Feed(object, TAG_ListID, "80000001-1");
     EXPECT_EQ(Built(object, "R"), "begin R|elem ListID=80000001-1|elem EditSequence=7|elem Name=Acme|end R");
 }
 
@@ -232,7 +228,7 @@ TYPED_TEST(InputAggregates, RefusesWhatOnlyAResultHolds) {
 struct CustomerResult {
     using Type = VDNCustomerRet;
     static void Fill(Type& r) {
-        Put(r, TAG_DeliveryMethod, "Email");
+        Feed(r, TAG_DeliveryMethod, "Email");
         Open(r, TAG_CurrencyRef);
     }
     static constexpr const char* kBefore = "elem DeliveryMethod=Email|";
@@ -250,7 +246,7 @@ struct VendorResult {
     using Type = VDNVendorRet;
     static void Fill(Type& r) {
         Open(r, TAG_CurrencyRef);
-        Put(r, TAG_Balance, "10.00");
+        Feed(r, TAG_Balance, "10.00");
     }
     static constexpr const char* kBefore = "elem Balance=10.00|";
     static constexpr const char* kAfter = "begin CurrencyRef|end CurrencyRef|";
@@ -260,7 +256,7 @@ struct OtherNameResult {
     using Type = VDNOtherNameRet;
     static void Fill(Type& r) {
         Open(r, TAG_CurrencyRef);
-        Put(r, TAG_Notes, "n");
+        Feed(r, TAG_Notes, "n");
     }
     static constexpr const char* kBefore = "elem Notes=n|";
     static constexpr const char* kAfter = "begin CurrencyRef|end CurrencyRef|";
@@ -275,7 +271,7 @@ TYPED_TEST_SUITE(Results, AllResults);
 TYPED_TEST(Results, DataExtensionsBuildAtTheirColumnWhateverTheParseOrder) {
     typename TypeParam::Type ret;
     auto* first = static_cast<VDNDataExtRet*>(Open(ret, TAG_DataExtRet));
-    Put(*first, TAG_DataExtName, "Colour");
+    Feed(*first, TAG_DataExtName, "Colour");
     TypeParam::Fill(ret);
     Open(ret, TAG_DataExtRet);
     ASSERT_EQ(ret.GetNumDataExtRets(), 2);
@@ -291,8 +287,8 @@ TYPED_TEST(Results, FirstFailingDataExtensionIsReportedBeforeLaterChildren) {
     typename TypeParam::Type ret;
     SAXParseable* ext1 = Open(ret, TAG_DataExtRet);
     SAXParseable* ext2 = Open(ret, TAG_DataExtRet);
-    Put(*ext1, TAG_DataExtType, "STR255");
-    Put(*ext2, TAG_DataExtName, Repeat('d', 32).c_str());
+    Feed(*ext1, TAG_DataExtType, "STR255");
+    Feed(*ext2, TAG_DataExtName, Repeat('d', 32).c_str());
     if (TypeParam::kLaterChild != -1) {
         zem_string tooLong = Repeat('c', 101);  // over the currency reference's limit
         Open(ret, TypeParam::kLaterChild)->HandleElement(TAG_FullName, &tooLong);
@@ -345,11 +341,11 @@ TYPED_TEST(CustomerAggregates, ChecksRunKindByKindThenChildrenInColumnOrder) {
     TypeParam c;
     zem_string longName = Repeat('n', 42);
     c.HandleElement(TAG_Name, &longName);
-    Put(c, TAG_DeliveryMethod, "Mail");
-    Put(c, TAG_JobStatus, "Cancelled");
-    Put(c, TAG_IsUsingCustomerTaxCode, "no");
-    Put(c, TAG_IsActive, "maybe");
-    Put(c, TAG_CreditLimit, "12");
+    Feed(c, TAG_DeliveryMethod, "Mail");
+    Feed(c, TAG_JobStatus, "Cancelled");
+    Feed(c, TAG_IsUsingCustomerTaxCode, "no");
+    Feed(c, TAG_IsActive, "maybe");
+    Feed(c, TAG_CreditLimit, "12");
     zem_string tooLong = Repeat('f', 101);
     Open(c, TAG_CurrencyRef)->HandleElement(TAG_FullName, &tooLong);
     zem_string line = Repeat('a', 42);  // the postal address, not the employee's
@@ -368,7 +364,7 @@ TYPED_TEST(CustomerAggregates, ChecksRunKindByKindThenChildrenInColumnOrder) {
                           {"DeliveryMethod", TAG_DeliveryMethod, "Fax"}};
     for (const Step& step : steps) {
         EXPECT_EQ(Failure(c).param2, step.reported);
-        Put(c, step.tag, step.fix);
+        Feed(c, step.tag, step.fix);
     }
     // With its own values valid, the customer reports its children in column order.
     EXPECT_EQ(Failure(c).param2, "Addr4");
@@ -405,9 +401,9 @@ TYPED_TEST(CustomerAggregates, NestedElementsWarnInTheCustomerButNotInTheCard) {
 TYPED_TEST(CustomerAggregates, RepeatedChildKeepsTheSecond) {
     TypeParam c;
     SAXParseable* first = Open(c, TAG_BillAddress);
-    Put(*first, TAG_City, "York");
+    Feed(*first, TAG_City, "York");
     SAXParseable* second = Open(c, TAG_BillAddress);
-    Put(*second, TAG_City, "Hull");
+    Feed(*second, TAG_City, "Hull");
     EXPECT_EQ(static_cast<SAXParseable*>(c.GetBillAddress()), second);
     EXPECT_EQ(c.CreateBillAddress(), c.GetBillAddress());
     EXPECT_EQ(Built(c, "C"), "begin C|begin BillAddress|elem City=Hull|end BillAddress|end C");
@@ -448,14 +444,14 @@ TEST(Customers, OnlyTheColumnsOfOneAggregateCarryItsChecks) {
 
 TEST(Customers, ResultBuildsInColumnOrder) {
     VDNCustomerRet ret;
-    Put(ret, TAG_IsUsingCustomerTaxCode, "true");
-    Put(ret, TAG_TotalBalance, "2.00");
-    Put(ret, TAG_Sublevel, "1");
-    Put(ret, TAG_FullName, "Acme:Job");
+    Feed(ret, TAG_IsUsingCustomerTaxCode, "true");
+    Feed(ret, TAG_TotalBalance, "2.00");
+    Feed(ret, TAG_Sublevel, "1");
+    Feed(ret, TAG_FullName, "Acme:Job");
     Open(ret, TAG_ParentRef);
-    Put(ret, TAG_Name, "Job");
-    Put(ret, TAG_Balance, "1.00");
-    Put(ret, TAG_TimeCreated, "t");
+    Feed(ret, TAG_Name, "Job");
+    Feed(ret, TAG_Balance, "1.00");
+    Feed(ret, TAG_TimeCreated, "t");
     EXPECT_EQ(Built(ret, "CustomerRet"),
               "begin CustomerRet|elem TimeCreated=t|elem Name=Job|elem FullName=Acme:Job|"
               "begin ParentRef|end ParentRef|elem Sublevel=1|elem Balance=1.00|elem TotalBalance=2.00|"
@@ -477,8 +473,8 @@ TEST(CreditCardInfo, LimitsAndIntegers) {
 
 TEST(CreditCardInfo, TextsAreCheckedBeforeTheExpiry) {
     VDNCreditCardInfo card;
-    Put(card, TAG_ExpirationYear, "next");
-    Put(card, TAG_ExpirationMonth, "soon");
+    Feed(card, TAG_ExpirationYear, "next");
+    Feed(card, TAG_ExpirationMonth, "soon");
     EXPECT_EQ(Failure(card).param2, "ExpirationMonth");
     zem_string name = Repeat('n', 42);
     card.SetNameOnCard(&name);
@@ -487,9 +483,9 @@ TEST(CreditCardInfo, TextsAreCheckedBeforeTheExpiry) {
 
 TEST(CreditCardInfo, IsKeptAsReceivedAndBuiltBack) {
     VDNCreditCardInfo card;
-    Put(card, TAG_CreditCardPostalCode, "LS1 4AP");
-    Put(card, TAG_CreditCardNumber, "4111 1111 1111 1111");
-    Put(card, TAG_ExpirationMonth, "07");
+    Feed(card, TAG_CreditCardPostalCode, "LS1 4AP");
+    Feed(card, TAG_CreditCardNumber, "4111 1111 1111 1111");
+    Feed(card, TAG_ExpirationMonth, "07");
     VDNCreditCardInfo copy(card);
     EXPECT_EQ(Built(copy, "CreditCardInfo"),
               "begin CreditCardInfo|elem CreditCardNumber=4111 1111 1111 1111|elem ExpirationMonth=07|"
@@ -506,8 +502,8 @@ TEST(SensitiveValues, NeverReachTheLog) {
         VDNCustomerAddRq rq;
         SAXParseable* add = Open(rq, TAG_CustomerAdd);
         SAXParseable* card = Open(*add, TAG_CreditCardInfo);
-        Put(*card, TAG_CreditCardNumber, number);
-        Put(*card, TAG_ExpirationMonth, number);
+        Feed(*card, TAG_CreditCardNumber, number);
+        Feed(*card, TAG_ExpirationMonth, number);
         card->HandleAggregate(TAG_CreditCardNumber);
         EXPECT_FALSE(rq.IsValid());
         EXPECT_EQ(Report(rq).param2, "CreditCardNumber");
@@ -518,14 +514,14 @@ TEST(SensitiveValues, NeverReachTheLog) {
     {
         VDNEmployeeAddRq rq;
         SAXParseable* add = Open(rq, TAG_EmployeeAdd);
-        Put(*add, TAG_NiNumber, ni);
+        Feed(*add, TAG_NiNumber, ni);
         add->HandleAggregate(TAG_NiNumber);
         EXPECT_FALSE(rq.IsValid());
         EXPECT_EQ(Report(rq).param2, "NiNumber");
     }
     {
         VDNCreditCardInfo card;
-        Put(card, TAG_ExpirationYear, number);  // a number too long for an integer logs its reason
+        Feed(card, TAG_ExpirationYear, number);  // a number too long for an integer logs its reason
         EXPECT_FALSE(card.IsValid());
     }
     EXPECT_FALSE(log.entries.empty());  // the warnings and number-format reasons were written
@@ -582,29 +578,29 @@ TYPED_TEST(EmployeeAggregates, EnumerationsAndDates) {
 
 TYPED_TEST(EmployeeAggregates, TextsThenFlagsThenEnumerationsInColumnOrder) {
     typename TypeParam::Type e;
-    Put(e, TAG_Sex, "X");
-    Put(e, TAG_MaritalStatus, "Engaged");
-    Put(e, TAG_IsActive, "");
+    Feed(e, TAG_Sex, "X");
+    Feed(e, TAG_MaritalStatus, "Engaged");
+    Feed(e, TAG_IsActive, "");
     zem_string last = Repeat('l', 26);
     e.SetLastName(&last);
     EXPECT_EQ(Failure(e).param2, "LastName");
     e.SetLastName(nullptr);
     EXPECT_EQ(Failure(e).param2, "IsActive");
-    Put(e, TAG_IsActive, "1");
+    Feed(e, TAG_IsActive, "1");
     EXPECT_EQ(Failure(e).param2, "MaritalStatus");
-    Put(e, TAG_MaritalStatus, "Single");
+    Feed(e, TAG_MaritalStatus, "Single");
     EXPECT_EQ(Failure(e).param2, "Sex");
 }
 
 TYPED_TEST(EmployeeAggregates, BuildsInColumnOrderWhateverTheParseOrder) {
     typename TypeParam::Type e;
-    Put(e, TAG_AccountNumber, "A-1");
-    Put(e, TAG_Sex, "Male");
-    Put(e, TAG_BirthDate, "1970-02-30");
-    Put(e, TAG_PrintAs, "Jo");
-    Put(*Open(e, TAG_EmployeeAddress), TAG_Addr1, "1 Road");
-    Put(e, TAG_Suffix, "Jr");
-    Put(e, TAG_Name, "Jo Bloggs");
+    Feed(e, TAG_AccountNumber, "A-1");
+    Feed(e, TAG_Sex, "Male");
+    Feed(e, TAG_BirthDate, "1970-02-30");
+    Feed(e, TAG_PrintAs, "Jo");
+    Feed(*Open(e, TAG_EmployeeAddress), TAG_Addr1, "1 Road");
+    Feed(e, TAG_Suffix, "Jr");
+    Feed(e, TAG_Name, "Jo Bloggs");
     EXPECT_EQ(Built(e, "E"),
               "begin E|elem Name=Jo Bloggs|elem Suffix=Jr|begin EmployeeAddress|elem Addr1=1 Road|end EmployeeAddress|"
               "elem PrintAs=Jo|elem Sex=Male|elem BirthDate=1970-02-30|elem AccountNumber=A-1|end E");
@@ -627,7 +623,7 @@ TYPED_TEST(EmployeeAggregates, AddressReportsAfterTheEmployeesOwnValues) {
     Reported r = Failure(e);
     EXPECT_EQ(r.code, 3070);
     EXPECT_EQ(r.param2, "Country");
-    Put(e, TAG_Sex, "Unknown");
+    Feed(e, TAG_Sex, "Unknown");
     EXPECT_EQ(Failure(e).param2, "Sex");
 }
 
@@ -690,9 +686,9 @@ TEST(Employees, EachAggregateTakesOnlyItsOwnPayrollChild) {
 TEST(Employees, PayrollFailureReachesTheRequestStatus) {
     VDNEmployeeAddRq rq;
     SAXParseable* add = Open(rq, TAG_EmployeeAdd);
-    Put(*add, TAG_Name, "Jo");
+    Feed(*add, TAG_Name, "Jo");
     SAXParseable* payroll = Open(*add, TAG_EmployeePayrollInfo);
-    Put(*payroll, TAG_PayPeriod, "Weekly");
+    Feed(*payroll, TAG_PayPeriod, "Weekly");
     Open(*payroll, TAG_Earnings);
     SAXParseable* second = Open(*payroll, TAG_Earnings);
     zem_string item = Repeat('w', 32);
@@ -706,8 +702,8 @@ TEST(Employees, PayrollFailureReachesTheRequestStatus) {
 
     VDNEmployeeModRq modRq;
     SAXParseable* payrollMod = Open(*Open(modRq, TAG_EmployeeMod), TAG_EmployeePayrollInfoMod);
-    Put(*payrollMod, TAG_IsUsingTimeDataToCreatePaychecks, "on");
-    Put(*payrollMod, TAG_ClearEarnings, "all");
+    Feed(*payrollMod, TAG_IsUsingTimeDataToCreatePaychecks, "on");
+    Feed(*payrollMod, TAG_ClearEarnings, "all");
     EXPECT_FALSE(modRq.IsValid());
     r = Report(modRq);
     EXPECT_EQ(r.code, 3010);
@@ -717,8 +713,8 @@ TEST(Employees, PayrollFailureReachesTheRequestStatus) {
 
 TEST(Employees, ResultAsksItsPayrollBeforeItsDataExtensions) {
     VDNEmployeeRet ret;
-    Put(*Open(ret, TAG_DataExtRet), TAG_DataExtType, "INT");
-    Put(*Open(*Open(ret, TAG_EmployeePayrollInfo), TAG_VacationHours), TAG_AccrualPeriod, "Monthly");
+    Feed(*Open(ret, TAG_DataExtRet), TAG_DataExtType, "INT");
+    Feed(*Open(*Open(ret, TAG_EmployeePayrollInfo), TAG_VacationHours), TAG_AccrualPeriod, "Monthly");
     Reported r = Failure(ret);
     EXPECT_EQ(r.code, 3110);
     EXPECT_EQ(r.param2, "AccrualPeriod");
@@ -759,14 +755,14 @@ TYPED_TEST(Payroll, ValuesAreChecked) {
 
 TYPED_TEST(Payroll, FlagsBeforeEnumerationsThenChildrenInOrder) {
     typename TypeParam::Type p;
-    Put(p, TAG_PayPeriod, "Fortnightly");
-    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "yes");
-    Put(*Open(p, TAG_VacationHours), TAG_IsResettingHoursEachNewYear, "sometimes");
-    Put(*Open(p, TAG_SickHours), TAG_AccrualPeriod, "Weekly");
+    Feed(p, TAG_PayPeriod, "Fortnightly");
+    Feed(p, TAG_IsUsingTimeDataToCreatePaychecks, "yes");
+    Feed(*Open(p, TAG_VacationHours), TAG_IsResettingHoursEachNewYear, "sometimes");
+    Feed(*Open(p, TAG_SickHours), TAG_AccrualPeriod, "Weekly");
     EXPECT_EQ(Failure(p).param2, "IsUsingTimeDataToCreatePaychecks");
-    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "true");
+    Feed(p, TAG_IsUsingTimeDataToCreatePaychecks, "true");
     EXPECT_EQ(Failure(p).param2, "PayPeriod");
-    Put(p, TAG_PayPeriod, "Monthly");
+    Feed(p, TAG_PayPeriod, "Monthly");
     EXPECT_EQ(Failure(p).param2, "AccrualPeriod");  // sick hours before vacation hours
     p.SetSickHours(nullptr);
     Reported r = Failure(p);
@@ -776,11 +772,11 @@ TYPED_TEST(Payroll, FlagsBeforeEnumerationsThenChildrenInOrder) {
 
 TYPED_TEST(Payroll, OnlyTheFailingEarningsLineReports) {
     typename TypeParam::Type p;
-    Put(*p.CreateEarnings(), TAG_RatePercent, "10.0");
+    Feed(*p.CreateEarnings(), TAG_RatePercent, "10.0");
     VDNEarnings bad;
-    Put(bad, TAG_RatePercent, "ten");
+    Feed(bad, TAG_RatePercent, "ten");
     p.AddEarnings(bad);
-    Put(*p.CreateEarnings(), TAG_Rate, "also bad");
+    Feed(*p.CreateEarnings(), TAG_Rate, "also bad");
     ASSERT_EQ(p.GetNumEarningss(), 3);
     EXPECT_TRUE(p.GetEarnings(0)->IsValid());
     Reported r = Failure(p);
@@ -794,17 +790,17 @@ TYPED_TEST(Payroll, OnlyTheFailingEarningsLineReports) {
 TYPED_TEST(Payroll, EarningsBuildBetweenTheClassAndTheTimeData) {
     LogCapture log;
     typename TypeParam::Type p;
-    Put(p, TAG_UseTimeDataToCreatePaychecks, "DoNotUseTimeData");
-    Put(*Open(p, TAG_Earnings), TAG_Rate, "1");
+    Feed(p, TAG_UseTimeDataToCreatePaychecks, "DoNotUseTimeData");
+    Feed(*Open(p, TAG_Earnings), TAG_Rate, "1");
     Open(p, TAG_SickHours);
-    Put(*Open(p, TAG_Earnings), TAG_Rate, "2");
-    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "0");
+    Feed(*Open(p, TAG_Earnings), TAG_Rate, "2");
+    Feed(p, TAG_IsUsingTimeDataToCreatePaychecks, "0");
     Open(p, TAG_ClassRef);
-    Put(*Open(p, TAG_Earnings), TAG_Rate, "3");
-    Put(p, TAG_PayPeriod, "Yearly");
+    Feed(*Open(p, TAG_Earnings), TAG_Rate, "3");
+    Feed(p, TAG_PayPeriod, "Yearly");
     std::string clear;
     if (TypeParam::kClears) {
-        Put(p, TAG_ClearEarnings, "1");
+        Feed(p, TAG_ClearEarnings, "1");
         clear = "elem ClearEarnings=1|";
     } else {
         zem_string v("1");
@@ -823,7 +819,7 @@ TYPED_TEST(Payroll, EarningsBuildBetweenTheClassAndTheTimeData) {
 
 TYPED_TEST(Payroll, CopiesOwnTheirEarnings) {
     auto p = std::make_unique<typename TypeParam::Type>();
-    Put(*p->CreateEarnings(), TAG_Rate, "12.50");
+    Feed(*p->CreateEarnings(), TAG_Rate, "12.50");
     typename TypeParam::Type copy(*p);
     typename TypeParam::Type assigned;
     assigned = *p;
@@ -836,8 +832,8 @@ TYPED_TEST(Payroll, CopiesOwnTheirEarnings) {
 
 TEST(Payroll, ModifyReportsClearEarningsBeforeTheOtherFlag) {
     VDNEmployeePayrollInfoMod p;
-    Put(p, TAG_IsUsingTimeDataToCreatePaychecks, "");
-    Put(p, TAG_ClearEarnings, "");
+    Feed(p, TAG_IsUsingTimeDataToCreatePaychecks, "");
+    Feed(p, TAG_ClearEarnings, "");
     Reported r = Failure(p);
     EXPECT_EQ(r.code, 3010);
     EXPECT_EQ(r.param1, "");
@@ -852,12 +848,12 @@ TEST(Earnings, RateAndPercentAreIndependent) {
                                {TAG_RatePercent, "12.5", 0, "RatePercent"},
                                {TAG_RatePercent, "half", 3050, "RatePercent"}});
     VDNEarnings both;
-    Put(both, TAG_RatePercent, "5");
-    Put(both, TAG_Rate, "20.00");
+    Feed(both, TAG_RatePercent, "5");
+    Feed(both, TAG_Rate, "20.00");
     EXPECT_TRUE(both.IsValid());
     EXPECT_EQ(Built(both, "Earnings"), "begin Earnings|elem Rate=20.00|elem RatePercent=5|end Earnings");
-    Put(both, TAG_RatePercent, "x");
-    Put(both, TAG_Rate, "y");
+    Feed(both, TAG_RatePercent, "x");
+    Feed(both, TAG_Rate, "y");
     EXPECT_EQ(Failure(both).code, 3045);  // prices before percents
 }
 
@@ -867,7 +863,7 @@ TEST(Earnings, OwnValuesBeforeTheWageItem) {
     zem_string item = Repeat('w', 32);
     Open(line, TAG_PayrollItemWageRef)->HandleElement(TAG_FullName, &item);
     EXPECT_EQ(Failure(line).param2, "FullName");
-    Put(line, TAG_Rate, "n/a");
+    Feed(line, TAG_Rate, "n/a");
     EXPECT_EQ(Failure(line).param2, "Rate");
     EXPECT_EQ(line.HandleAggregate(TAG_ClassRef), nullptr);
     ASSERT_EQ(log.entries.size(), 1u);
@@ -889,18 +885,18 @@ TYPED_TEST(AccruedHours, OnlyTheAccrualRulesAreChecked) {
                              {TAG_HoursAccrued, "PT8H", 0, "HoursAccrued"},
                              {TAG_MaximumHours, "", 0, "MaximumHours"}});
     TypeParam hours;
-    Put(hours, TAG_AccrualPeriod, "Monthly");
-    Put(hours, TAG_IsResettingHoursEachNewYear, "2");
+    Feed(hours, TAG_AccrualPeriod, "Monthly");
+    Feed(hours, TAG_IsResettingHoursEachNewYear, "2");
     EXPECT_EQ(Failure(hours).param2, "IsResettingHoursEachNewYear");
 }
 
 TYPED_TEST(AccruedHours, BuildsTheHoursAsReceived) {
     LogCapture log;
     TypeParam hours;
-    Put(hours, TAG_IsResettingHoursEachNewYear, "true");
-    Put(hours, TAG_MaximumHours, "");
-    Put(hours, TAG_HoursAccrued, "1:30");
-    Put(hours, TAG_HoursAvailable, "forty");
+    Feed(hours, TAG_IsResettingHoursEachNewYear, "true");
+    Feed(hours, TAG_MaximumHours, "");
+    Feed(hours, TAG_HoursAccrued, "1:30");
+    Feed(hours, TAG_HoursAvailable, "forty");
     EXPECT_EQ(hours.HandleAggregate(TAG_ClassRef), nullptr);
     EXPECT_TRUE(log.entries.empty());
     EXPECT_EQ(Built(hours, "H"),
@@ -930,16 +926,16 @@ TYPED_TEST(VendorAggregates, TextsThenAmountsThenFlagsThenChildren) {
     Open(v, TAG_CurrencyRef)->HandleElement(TAG_FullName, &tooLong);
     zem_string line = Repeat('a', 42);  // the postal address, not the employee's
     Open(v, TAG_VendorAddress)->HandleElement(TAG_Addr3, &line);
-    Put(v, TAG_IsVendorEligibleForT4A, "Y");
-    Put(v, TAG_CreditLimit, "lots");
+    Feed(v, TAG_IsVendorEligibleForT4A, "Y");
+    Feed(v, TAG_CreditLimit, "lots");
     zem_string name = Repeat('n', 42);
     v.SetName(&name);
     EXPECT_EQ(Failure(v).param2, "Name");
     v.SetName(nullptr);
     EXPECT_EQ(Failure(v).param2, "CreditLimit");
-    Put(v, TAG_CreditLimit, "100.00");
+    Feed(v, TAG_CreditLimit, "100.00");
     EXPECT_EQ(Failure(v).param2, "IsVendorEligibleForT4A");
-    Put(v, TAG_IsVendorEligibleForT4A, "false");
+    Feed(v, TAG_IsVendorEligibleForT4A, "false");
     EXPECT_EQ(Failure(v).param2, "Addr3");
     v.SetVendorAddress(nullptr);
     EXPECT_EQ(Failure(v).param2, "FullName");
@@ -950,8 +946,8 @@ TEST(Vendors, EachAggregateHoldsItsOwnBalanceColumns) {
     ExpectValues<VDNVendorAdd>({{TAG_OpenBalance, "0.001", 3040, "OpenBalance"}});
     ExpectValues<VDNVendorRet>({{TAG_Balance, "-", 3040, "Balance"}});
     VDNVendorAdd add;
-    Put(add, TAG_IsVendorEligibleForT4A, "no");
-    Put(add, TAG_OpenBalance, "x");
+    Feed(add, TAG_IsVendorEligibleForT4A, "no");
+    Feed(add, TAG_OpenBalance, "x");
     EXPECT_EQ(Failure(add).param2, "OpenBalance");
 
     zem_string v("1.00");
@@ -967,11 +963,11 @@ TEST(Vendors, EachAggregateHoldsItsOwnBalanceColumns) {
 
 TEST(Vendors, ModifyBuildsInColumnOrder) {
     VDNVendorMod mod;
-    Put(mod, TAG_BusinessNumber, "BN");
-    Put(mod, TAG_AccountNumber, "42");
-    Put(mod, TAG_AppendNotes, "more");
-    Put(mod, TAG_NameOnCheck, "Acme Ltd");
-    Put(mod, TAG_ListID, "1");
+    Feed(mod, TAG_BusinessNumber, "BN");
+    Feed(mod, TAG_AccountNumber, "42");
+    Feed(mod, TAG_AppendNotes, "more");
+    Feed(mod, TAG_NameOnCheck, "Acme Ltd");
+    Feed(mod, TAG_ListID, "1");
     EXPECT_EQ(Built(mod, "VendorMod"),
               "begin VendorMod|elem ListID=1|elem NameOnCheck=Acme Ltd|elem AppendNotes=more|"
               "elem AccountNumber=42|elem BusinessNumber=BN|end VendorMod");
@@ -989,7 +985,7 @@ TYPED_TEST(OtherNameAggregates, CarryNoAmountsOrChecks) {
     zem_string v("1.00");
     for (int tag : {TAG_AppendNotes, TAG_NameOnCheck, TAG_CreditLimit, TAG_Balance, TAG_OpenBalance})
         EXPECT_THROW(o.HandleElement(tag, &v), SAXParseHandlerException) << tag;
-    Put(o, TAG_IsActive, "on");
+    Feed(o, TAG_IsActive, "on");
     zem_string name = Repeat('n', 42);
     o.SetName(&name);
     EXPECT_EQ(Failure(o).param2, "Name");
@@ -1003,9 +999,9 @@ TYPED_TEST(OtherNameAggregates, AddressBeforeCurrencyAfterOwnValues) {
     Open(o, TAG_CurrencyRef)->HandleElement(TAG_FullName, &tooLong);
     zem_string line = Repeat('a', 42);  // the postal address, not the employee's
     Open(o, TAG_OtherNameAddress)->HandleElement(TAG_Addr3, &line);
-    Put(o, TAG_IsActive, "on");
+    Feed(o, TAG_IsActive, "on");
     EXPECT_EQ(Failure(o).param2, "IsActive");
-    Put(o, TAG_IsActive, "false");
+    Feed(o, TAG_IsActive, "false");
     EXPECT_EQ(Failure(o).param2, "Addr3");
     o.SetOtherNameAddress(nullptr);
     EXPECT_EQ(Failure(o).param2, "FullName");
@@ -1065,13 +1061,13 @@ TYPED_TEST(Messages, RequestHoldsOneInputAndForwardsItsStatus) {
     EXPECT_EQ(log.entries[0].source, M::kSource);
 
     SAXParseable* first = rq.HandleAggregate(M::kTopTag);
-    Put(*first, TAG_Name, "First");
+    Feed(*first, TAG_Name, "First");
     SAXParseable* second = rq.HandleAggregate(M::kTopTag);
     EXPECT_EQ(static_cast<SAXParseable*>(M::Get(rq)), second);
     EXPECT_EQ(M::Create(rq), M::Get(rq));
     EXPECT_EQ(M::Get(rq)->GetName(), nullptr);  // the second replaced the first
 
-    Put(*second, TAG_IsActive, "2");
+    Feed(*second, TAG_IsActive, "2");
     EXPECT_FALSE(rq.IsValid());
     Reported r = Report(rq);
     EXPECT_TRUE(r.answered);
@@ -1102,7 +1098,7 @@ TYPED_TEST(Messages, ResponseBuildsItsResultOnlyWhenHeld) {
     EXPECT_EQ(Built(rs), "");
     typename M::Ret* ret = M::CreateRet(rs);
     EXPECT_EQ(M::CreateRet(rs), ret);
-    Put(*ret, TAG_Name, "Acme");
+    Feed(*ret, TAG_Name, "Acme");
     const std::string name = M::kRet;
     EXPECT_EQ(Built(rs, "ignored"), "begin " + name + "|elem Name=Acme|end " + name);
     typename M::Rs copy(rs);
@@ -1148,11 +1144,11 @@ TYPED_TEST_SUITE(NameQueries, AllNameQueries);
 TYPED_TEST(NameQueries, StoresTheThreeListsInDocumentOrder) {
     typename TypeParam::Rq rq;
     EXPECT_STREQ(rq.GetRqName().c_str(), TypeParam::kRq);
-    for (const char* id : {"1", "2"}) Put(rq, TAG_ListID, id);
-    for (const char* name : {"A", "B", ""}) Put(rq, TAG_FullName, name);
-    Put(rq, TAG_OwnerID, "0");
+    for (const char* id : {"1", "2"}) Feed(rq, TAG_ListID, id);
+    for (const char* name : {"A", "B", ""}) Feed(rq, TAG_FullName, name);
+    Feed(rq, TAG_OwnerID, "0");
     rq.HandleElement(TAG_OwnerID, nullptr);
-    Put(rq, TAG_OwnerID, kGuid);
+    Feed(rq, TAG_OwnerID, kGuid);
     EXPECT_EQ(rq.GetNumListIDs(), 2);
     EXPECT_EQ(rq.GetNumFullNames(), 3);
     ASSERT_EQ(rq.GetNumOwnerIDs(), 2);
@@ -1192,16 +1188,16 @@ TYPED_TEST(NameQueries, EveryOwnerIsTriedAndTheLastFailureReported) {
 
 TYPED_TEST(NameQueries, OwnersAreCheckedAfterTheOtherValuesAndBeforeTheFilters) {
     typename TypeParam::Rq rq;
-    Put(*Open(rq, TAG_NameFilter), TAG_MatchCriterion, "Like");
-    Put(rq, TAG_OwnerID, "nobody");
-    Put(rq, TAG_MaxReturned, "0");
-    Put(rq, TAG_ActiveStatus, "Active");
+    Feed(*Open(rq, TAG_NameFilter), TAG_MatchCriterion, "Like");
+    Feed(rq, TAG_OwnerID, "nobody");
+    Feed(rq, TAG_MaxReturned, "0");
+    Feed(rq, TAG_ActiveStatus, "Active");
     Reported r = Failure(rq);
     EXPECT_EQ(r.code, 3110);
     EXPECT_EQ(r.param2, "ActiveStatus");
-    Put(rq, TAG_ActiveStatus, "All");
+    Feed(rq, TAG_ActiveStatus, "All");
     EXPECT_EQ(Failure(rq).code, 3085);
-    Put(rq, TAG_MaxReturned, "10");
+    Feed(rq, TAG_MaxReturned, "10");
     r = Failure(rq);
     EXPECT_EQ(r.code, 3065);
     EXPECT_EQ(r.param1, "nobody");
@@ -1228,7 +1224,7 @@ TYPED_TEST(NameQueries, TakesTheTotalBalanceFilterOnlyForCustomersAndVendors) {
 TYPED_TEST(NameQueries, CopiesKeepTheirListsAndStatus) {
     auto rq = std::make_unique<typename TypeParam::Rq>();
     rq->AddOwnerID(zem_string("nobody"));
-    Put(*rq, TAG_FullName, "Acme");
+    Feed(*rq, TAG_FullName, "Acme");
     ASSERT_FALSE(rq->IsValid());
     typename TypeParam::Rq copy(*rq);
     rq.reset();
@@ -1242,9 +1238,9 @@ TYPED_TEST(NameQueries, ResponseBuildsResultsInOrder) {
     typename Q::Rq rq;
     typename Q::Rs rs(&rq);
     EXPECT_EQ(Built(rs), "");
-    Put(*Q::CreateRet(rs), TAG_Name, "A");
+    Feed(*Q::CreateRet(rs), TAG_Name, "A");
     typename Q::Ret second;
-    Put(second, TAG_Name, "B");
+    Feed(second, TAG_Name, "B");
     Q::AddRet(rs, second);
     EXPECT_EQ(Q::NumRets(rs), 2);
     EXPECT_THROW(Q::GetRet(rs, 2), std::out_of_range);
@@ -1260,9 +1256,9 @@ TYPED_TEST_SUITE(BalanceQueries, AllBalanceQueries);
 TYPED_TEST(BalanceQueries, FilterIsAskedAfterTheNameFilters) {
     TypeParam rq;
     SAXParseable* balance = Open(rq, TAG_TotalBalanceFilter);
-    Put(*balance, TAG_Amount, "ten");
+    Feed(*balance, TAG_Amount, "ten");
     EXPECT_EQ(rq.CreateTotalBalanceFilter(), rq.GetTotalBalanceFilter());
-    Put(*Open(rq, TAG_NameFilter), TAG_MatchCriterion, "Like");
+    Feed(*Open(rq, TAG_NameFilter), TAG_MatchCriterion, "Like");
     Open(rq, TAG_NameRangeFilter);
     Reported r = Failure(rq);
     EXPECT_EQ(r.code, 3110);
@@ -1303,8 +1299,8 @@ TEST(TotalBalanceFilter, ReportsItsAmountBeforeItsOperator) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.op ? c.op : "-") + "/" + (c.amount ? c.amount : "-"));
         VDNTotalBalanceFilter filter;
-        if (c.op) Put(filter, TAG_Operator, c.op);
-        if (c.amount) Put(filter, TAG_Amount, c.amount);
+        if (c.op) Feed(filter, TAG_Operator, c.op);
+        if (c.amount) Feed(filter, TAG_Amount, c.amount);
         Reported r = Failure(filter);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.param2, c.param2);
@@ -1314,8 +1310,8 @@ TEST(TotalBalanceFilter, ReportsItsAmountBeforeItsOperator) {
 TEST(TotalBalanceFilter, BuildsOperatorThenAmountAndTakesNoChild) {
     LogCapture log;
     VDNTotalBalanceFilter filter;
-    Put(filter, TAG_Amount, "5.00");
-    Put(filter, TAG_Operator, "LessThanEqual");
+    Feed(filter, TAG_Amount, "5.00");
+    Feed(filter, TAG_Operator, "LessThanEqual");
     EXPECT_EQ(filter.HandleAggregate(TAG_NameFilter), nullptr);
     EXPECT_TRUE(log.entries.empty());
     zem_string v("1");
@@ -1336,9 +1332,9 @@ TEST(EntityQuery, RequestIsThePlainListQuery) {
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].source, "VDNEntityQueryRq::HandleAggregate");
 
-    Put(rq, TAG_ActiveStatus, "All");
+    Feed(rq, TAG_ActiveStatus, "All");
     EXPECT_TRUE(rq.IsValid());
-    Put(rq, TAG_MaxReturned, "0");
+    Feed(rq, TAG_MaxReturned, "0");
     Reported r = Failure(rq);
     EXPECT_EQ(r.code, 3085);
     EXPECT_EQ(r.param2, "MaxReturned");
@@ -1351,14 +1347,14 @@ TEST(EntityQuery, ResponseBuildsKindByKindWhateverTheInsertionOrder) {
     EXPECT_EQ(Built(rs), "");
 
     VDNVendorRet vendor;
-    Put(vendor, TAG_Name, "V");
+    Feed(vendor, TAG_Name, "V");
     rs.AddVendorRet(vendor);
-    Put(*rs.CreateCustomerRet(), TAG_Name, "C1");
+    Feed(*rs.CreateCustomerRet(), TAG_Name, "C1");
     VDNEmployeeRet employee;
-    Put(employee, TAG_Name, "E");
+    Feed(employee, TAG_Name, "E");
     rs.AddEmployeeRet(employee);
-    Put(*rs.CreateCustomerRet(), TAG_Name, "C2");
-    Put(*rs.CreateOtherNameRet(), TAG_Name, "O");
+    Feed(*rs.CreateCustomerRet(), TAG_Name, "C2");
+    Feed(*rs.CreateOtherNameRet(), TAG_Name, "O");
 
     EXPECT_EQ(rs.GetNumCustomerRets(), 2);
     EXPECT_EQ(rs.GetNumEmployeeRets(), 1);

@@ -14,6 +14,7 @@
 
 using zemtest::LogCapture;
 using zemtest::Built;
+using zemtest::Feed;
 using zemtest::RecordingWriter;
 using zemtest::Repeat;
 using zemtest::Report;
@@ -33,11 +34,6 @@ template <class T>
 void Put(T& object, Setter<T> set, const std::string& value) {
     zem_string text(value.c_str());
     (object.*set)(&text);
-}
-
-void Feed(SAXParseable& object, int tag, const char* value) {
-    zem_string text(value);
-    object.HandleElement(tag, &text);
 }
 
 template <class X>

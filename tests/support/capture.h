@@ -63,6 +63,12 @@ inline zem_string Repeat(char c, int n) {
     return zem_string(std::string(static_cast<std::size_t>(n), c).c_str());
 }
 
+// A value element with the given text, as the host's parser hands it on.
+inline void Feed(SAXParseable& object, int tag, const char* value) {
+    zem_string text(value);
+    object.HandleElement(tag, &text);
+}
+
 // What an object's SetStatus handed on.
 struct Reported {
     bool answered = false;
