@@ -1,5 +1,11 @@
 #include "family.h"
 
+#include <zemcore/ETagID.h>
+#include <zemcore/TagDefs.h>
+#include <zemmorlax/Validator.h>
+#include <zemutil/Log.h>
+
+#include <cctype>
 #include <string>
 
 namespace zemmorlax {
@@ -79,6 +85,19 @@ void Ignore(int) {}
 
 void BuildText(XMLBuilderInterface& builder, const zem_string& name, const Text& value) {
     if (value && !value->empty()) builder.AddElement(name, value.get());
+}
+
+void BuildAttribute(XMLBuilderInterface& builder, const zem_string& name, const Text& value) {
+    if (value) builder.AddAttribute(name, value.get());
+}
+
+bool SameKind(const char* id, const char* kind) {
+    if (!id) return false;
+    for (; *id && *kind; ++id, ++kind) {
+        const unsigned char a = static_cast<unsigned char>(*id), b = static_cast<unsigned char>(*kind);
+        if (std::tolower(a) != std::tolower(b)) return false;
+    }
+    return *id == *kind;
 }
 
 void BuildTexts(XMLBuilderInterface& builder, const zem_string& name, const Texts& values) {

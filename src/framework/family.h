@@ -4,9 +4,13 @@
 // One implementation of each member family. Generated classes are straight
 // lines of calls into these; nothing here knows a particular class.
 
-#include <zemmorlax/zemmorlax.h>
+#include <zemmorlax/interfaces.h>
+#include <zemmorlax/status.h>
+#include <zemutil/zem_string.h>
 
+#include <cstddef>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace zemmorlax {
@@ -85,6 +89,79 @@ void CopyChildren(Children<T>& to, const Children<T>& from) {
     for (const auto& entry : from) to.emplace_back(new T(*entry));
 }
 
+// --- lists of base pointers ---------------------------------------------------
+
+// Whether a GetID answer names a kind, ignoring ASCII case; null names none.
+bool SameKind(const char* id, const char* kind);
+
+// One kind an entry of a list of base pointers may have: the text its GetID
+// answers, the element it is built under, and how it is copied.
+template <class Base>
+struct Kind {
+    const char* id;
+    const zem_string* element;
+    Base* (*clone)(const Base& entry);
+    const std::type_info* type;
+};
+
+template <class Base>
+struct KindTable {
+    const Kind<Base>* rows;
+    std::size_t count;
+
+    template <std::size_t N>
+    KindTable(const Kind<Base> (&table)[N]) : rows(table), count(N) {}
+};
+
+template <class Base, class K>
+Base* CloneAs(const Base& entry) {
+    return new K(static_cast<const K&>(entry));
+}
+
+template <class K, class Base>
+K* AppendKind(Children<Base>& list) {
+    K* entry = new K();
+    list.emplace_back(entry);
+    return entry;
+}
+
+template <class K, class Base>
+void AddKindCopy(Children<Base>& list, const K& value) {
+    list.emplace_back(new K(value));
+}
+
+// Each entry is copied as the kind it is, matched by its dynamic type, so
+// nothing is sliced and no cast can go to the wrong class; an entry of a kind
+// the table does not know is left out.
+template <class Base>
+void CopyByKind(Children<Base>& to, const Children<Base>& from, const KindTable<Base>& kinds) {
+    to.clear();
+    to.reserve(from.size());
+    for (const auto& entry : from) {
+        for (std::size_t i = 0; i < kinds.count; ++i) {
+            if (typeid(*entry) == *kinds.rows[i].type) {
+                to.emplace_back(kinds.rows[i].clone(*entry));
+                break;
+            }
+        }
+    }
+}
+
+// Each entry under the element of its kind, in list order; an entry whose
+// GetID names no kind of the table is not written.
+template <class Base>
+void BuildByKind(XMLBuilderInterface& builder, const Children<Base>& list, const KindTable<Base>& kinds) {
+    for (const auto& entry : list) {
+        const char* id = entry->GetID();
+        for (std::size_t i = 0; i < kinds.count; ++i) {
+            if (SameKind(id, kinds.rows[i].id)) {
+                entry->Build(*kinds.rows[i].element, builder);
+                break;
+            }
+        }
+    }
+}
+
 // --- parsing ------------------------------------------------------------
 
 // An unexpected value element or attribute.
@@ -100,6 +177,8 @@ void Ignore(int tag);
 
 // Present and not empty.
 void BuildText(XMLBuilderInterface& builder, const zem_string& name, const Text& value);
+// Present, even empty: an attribute right after its element's BeginAggregate.
+void BuildAttribute(XMLBuilderInterface& builder, const zem_string& name, const Text& value);
 // Every entry, empty ones too.
 void BuildTexts(XMLBuilderInterface& builder, const zem_string& name, const Texts& values);
 

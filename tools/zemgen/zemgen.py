@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Generates the binding classes, the tag dictionary and the request registry
+"""Generates the binding classes, the tag dictionary and the class tables
 from the schema files.
 
-    zemgen.py --out DIR [--root DIR] SCHEMA...     write the generated tree
-    zemgen.py --dump [--root DIR] SCHEMA...        print the resolved model
+    zemgen.py --out DIR [--root DIR] [--depfile F] SCHEMA...   write the generated tree
+    zemgen.py --dump [--root DIR] SCHEMA...                    print the resolved model
+    zemgen.py --list [--root DIR] SCHEMA...                    print the files it writes
 
-Errors are printed as 'file:line: error: reason'; on any error nothing is
-written and the exit status is 1.
+The passes: read and parse (parse.py) into a frozen model, resolve it once
+(resolve.py), lint it (lint.py), then emit (cpp.py, tables.py). Errors are
+printed as 'file:line: error: reason'; on any error nothing is written and the
+exit status is 1.
 """
 
 import argparse
@@ -17,7 +20,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cpp  # noqa: E402
 import tables  # noqa: E402
-from schema import SchemaError, parse  # noqa: E402
+from lint import lint  # noqa: E402
+from model import SchemaError  # noqa: E402
+from parse import parse  # noqa: E402
+from reader import Diagnostics  # noqa: E402
+from resolve import resolve  # noqa: E402
+
+
+def load(paths, root):
+    """The resolved, linted model; raises SchemaError."""
+    diag = Diagnostics()
+    model = resolve(parse(paths, root, diag))
+    lint(model, diag)
+    return model
 
 
 def outputs(model):
@@ -27,6 +42,7 @@ def outputs(model):
         "include/zemgen/enums.h": tables.enums_header(model),
         "include/zemgen/requests.def": tables.requests_def(model),
         "include/zemgen/aggregate_tags.def": tables.aggregate_tags_def(model),
+        "include/zemgen/classes.def": tables.classes_def(model),
         "include/zemmorlax/bindings.h": tables.bindings_header(model),
         "src/enums.cpp": tables.enums_source(model),
     }
@@ -37,40 +53,60 @@ def outputs(model):
 
 
 def dump(model):
-    lines = []
-    for number, (name, _) in sorted(model.tags.items()):
-        lines.append("tag %d %s" % (number, name))
+    """The whole resolved model, in schema order: what every emitter reads."""
+    out = []
+    for number, t in model.tags.items():
+        out.append("tag %d %s" % (number, t.name))
     for enum in sorted(model.enums.values(), key=lambda e: e.name):
-        lines.append("enum %s %s" % (enum.name, enum.text))
+        out.append("enum %s %s" % (enum.name, enum.text))
+    for name in sorted(model.declared):
+        out.append("declare %s" % name)
     for k in model.classes.values():
         head = "%s %s element=%s subsystem=%s" % (k.category, k.name, k.element, k.subsystem)
-        if k.request:
-            head += " for=%s" % k.request
-        if k.response:
-            head += " response=%s" % k.response
-        lines.append(head)
-        for m in k.members:
-            extra = ""
-            if m.max is not None:
-                extra += " max=%d" % m.max
-            if m.min is not None:
-                extra += " min=%d" % m.min
-            if m.enum:
-                extra += " of=%s" % m.enum
-            lines.append("  %s %s %s %s%s" % (m.role, m.kind, m.name, m.tag, extra))
-    return "\n".join(lines) + "\n"
+        for key, value in (("base", k.base), ("for", k.request), ("response", k.response)):
+            if value:
+                head += " %s=%s" % (key, value)
+        if k.pure:
+            head += " pure"
+        if k.keep_build:
+            head += " keepbuild"
+        out.append(head + "  # %s" % k.loc.where())
+        if k.category == "base":
+            for sl in k.slots:
+                out.append("  slot %s %s %s" % (sl.op, sl.name, sl.type))
+            if k.kinds:
+                out.append("  kinds %s" % " ".join(k.kinds))
+            continue
+        for f in k.fields:
+            extra = "".join(" %s=%s" % (o.key, o.value) for o in f.options)
+            if f.stem:
+                extra += " in=%s" % f.stem
+            over = k.overrides.get(f.name)
+            if over:
+                extra += " overrides=%s" % ",".join(sorted(over))
+            out.append("  %s %s %s %s%s  # %s" % (f.role, f.kind, f.name, f.tag, extra, f.loc.where()))
+        for mixed in k.mixed.values():
+            out.append("  mixed %s base=%s kinds=%s" % (mixed.stem, mixed.base,
+                                                       ",".join(e.name for e in mixed.entries)))
+        out.append("  storage %s" % " ".join(k.layout))
+        if k.hidden:
+            out.append("  using %s" % " ".join(k.hidden))
+    return "\n".join(out) + "\n"
 
 
 def write_if_changed(path, text):
+    """True when the file was written: an unchanged file keeps its time, so
+    nothing that depends on it rebuilds."""
     try:
         with open(path, encoding="utf-8") as handle:
             if handle.read() == text:
-                return
+                return False
     except OSError:
         pass
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as handle:
         handle.write(text)
+    return True
 
 
 def main(argv):
@@ -79,10 +115,11 @@ def main(argv):
     parser.add_argument("--root", help="paths in messages are shown relative to this")
     parser.add_argument("--dump", action="store_true", help="print the resolved model")
     parser.add_argument("--list", action="store_true", help="print the files that would be written")
+    parser.add_argument("--stamp", help="a file touched on every successful run (for the build's rule)")
     parser.add_argument("schemas", nargs="+")
     args = parser.parse_args(argv)
     try:
-        model = parse(args.schemas, args.root)
+        model = load(args.schemas, args.root)
     except SchemaError as error:
         print(error, file=sys.stderr)
         return 1
@@ -100,6 +137,10 @@ def main(argv):
         parser.error("--out is required")
     for name, text in sorted(files.items()):
         write_if_changed(os.path.join(args.out, name), text)
+    if args.stamp:
+        os.makedirs(os.path.dirname(os.path.abspath(args.stamp)), exist_ok=True)
+        with open(args.stamp, "w", encoding="utf-8") as handle:
+            handle.write("")
     return 0
 
 

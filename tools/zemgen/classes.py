@@ -1,0 +1,512 @@
+"""One emitter per class category: plain aggregate, kind of a base, base,
+request and response.
+
+Each category emitter states what its category has (bases, constructors, which
+of parse, build and validate it owns, its extra members); the functions
+themselves are assembled here once, from the member emitters of fields.py, in
+element order.
+"""
+
+import re
+
+from emit import NS, emit, indent, lines
+from fields import element_const, emitter_for
+from model import CHECK_ORDER
+
+TRAILING = [
+    ("char*", "GetID() const", "nullptr"),
+    ("bool", "AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, "
+             "const zem_string* name)", "false"),
+    ("void", "SetSequenceNumber(const zem_string* value)", None),
+    ("bool", "IsValid()", "false"),
+    ("bool", "SetStatus(RequestStatus& status) const", "false"),
+]
+PARSE = [
+    ("SAXParseable*", "HandleAggregate(int tag)", "nullptr"),
+    ("void", "HandleElement(int tag, const zem_string* value)", None),
+    ("void", "HandleAttribute(int tag, const zem_string* value)", None),
+    ("void", "HandleEnd(int tag)", None),
+]
+
+
+class ClassEmitter:
+    """A plain aggregate; the other categories override what differs."""
+
+    parses = True
+    validates = True
+    final = " final"
+    has_sequence = True
+    dtor_override = ""
+
+    def __init__(self, klass, model):
+        self.k = klass
+        self.model = model
+        self.c = klass.name
+        self.fields = [emitter_for(klass, f, model, mixed) for f, mixed in klass.members()]
+
+    @property
+    def builds(self):
+        return not self.k.keep_build
+
+    # --- what a category states ---
+    def bases(self):
+        return "public SAXParseable, public XMLBuildable"
+
+    def ctor_declaration(self):
+        return "%s();" % self.c
+
+    def name_declarations(self):
+        return ["void Clean();"]
+
+    def identity_declarations(self):
+        return ["void SetSequenceNumber(const zem_string* value);\n"]
+
+    def validate_override(self):
+        return ""
+
+    def private_head(self):
+        return []
+
+    def ctor_definition(self):
+        return "%s::%s() { InitData(); }" % (self.c, self.c)
+
+    def copy_init(self):
+        return ": SAXParseable(other), XMLBuildable(other)"
+
+    def assign_base(self):
+        return ""
+
+    def init_tail(self):
+        return ['m_SequenceNumber.reset(new zem_string("0"));']
+
+    def own_frees(self):
+        return ["m_SequenceNumber.reset();", "m_Status.Reset();"]
+
+    def own_copies(self):
+        return ["if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());"]
+
+    def own_definitions(self):
+        return emit("""
+            void $c::Clean() {
+                FreeData();
+                InitData();
+            }
+
+            void $c::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
+            """, c=self.c, ns=NS)
+
+    def attribute_handler(self, cases):
+        if not cases:
+            return "%s::ThrowUnexpected(tag, value);\n" % NS
+        return emit("""
+            switch (tag) {
+            $cases
+            default:
+                $ns::ThrowUnexpected(tag, value);
+            }
+            """, cases="\n".join(cases), ns=NS)
+
+    def build_body(self, attributes, elements):
+        return lines(["builder.BeginAggregate(name);"] + attributes + elements + ["builder.EndAggregate(name);"])
+
+    # --- the class declaration ---
+    def declaration(self):
+        c = self.c
+        public = [self.ctor_declaration(), "%s(const %s& other);" % (c, c),
+                  "~%s()%s;" % (c, self.dtor_override), "%s& operator=(const %s& other);" % (c, c), "",
+                  "void InitData();"]
+        public += self.name_declarations()
+        public.append("")
+        public += [f.declaration() for f in self.fields]
+        public += self.identity_declarations()
+        if self.parses:
+            public += ["SAXParseable* HandleAggregate(int tag) override;",
+                       "void HandleElement(int tag, const zem_string* value) override;",
+                       "void HandleAttribute(int tag, const zem_string* value) override;",
+                       "void HandleEnd(int tag) override;"]
+        if self.builds:
+            public.append("void Build(const zem_string& name, XMLBuilderInterface& builder) override;")
+        if self.validates:
+            over = self.validate_override()
+            public += ["", "bool IsValid()%s;" % over, "bool SetStatus(RequestStatus& status) const%s;" % over]
+
+        private = ["void FreeData();", "void CopyData(const %s& other);" % c]
+        if self.validates:
+            private += ["bool Validate%s();" % label for label, _ in CHECK_ORDER]
+        private.append("")
+        private += self.private_head()
+        by_name = {f.key: f for f in self.fields}
+        for name in self.k.layout:
+            if name == "SequenceNumber":
+                if self.has_sequence:
+                    private.append("std::unique_ptr<zem_string> m_SequenceNumber;")
+                continue
+            private += by_name[name].storage()
+        if self.validates:
+            private.append("zemmorlax::StatusRecord m_Status;")
+
+        return emit("""
+            // $loc
+            class ZEMMORLAX_API $name$final : $bases {
+            public:
+            $public
+            private:
+            $private};
+            """, loc=self.k.loc.where(), name=c, bases=self.bases(), final=self.final,
+                    public=indent("\n".join(public).rstrip() + "\n"), private=indent(lines(private)))
+
+    # --- the definitions ---
+    def definitions(self):
+        pieces = [self.lifecycle()] + [f.definition() for f in self.fields]
+        if self.parses:
+            pieces.append(self.parse_definitions())
+        if self.builds:
+            pieces.append(self.build_definition())
+        if self.validates:
+            pieces.append(self.validation_definitions())
+        return "// %s  %s %s\n\n" % (self.k.loc.where(), self.k.category, self.c) + "\n".join(pieces)
+
+    def lifecycle(self):
+        c = self.c
+        frees = [line for f in self.fields for line in f.free()] + self.own_frees()
+        copies = [line for f in self.fields for line in f.copy()] + self.own_copies()
+        init = [line for f in self.fields for line in f.init()] + self.init_tail()
+        out = emit("""
+            $ctor
+            $c::$c(const $c& other) $copy_init { CopyData(other); }
+            $c::~$c() { FreeData(); }
+
+            $c& $c::operator=(const $c& other) {
+                if (this != &other) {
+                    ${assign_base}FreeData();
+                    CopyData(other);
+                }
+                return *this;
+            }
+
+            // Frees what a filled object holds first, so it is safe at any time.
+            void $c::InitData() {
+                FreeData();
+            $init}
+
+            void $c::FreeData() {
+            $frees}
+
+            void $c::CopyData(const $c& other) {
+                InitData();
+            $copies}
+
+            """, c=c, ctor=self.ctor_definition(), copy_init=self.copy_init(), assign_base=self.assign_base(),
+                   init=indent(lines(init)), frees=indent(lines(frees)), copies=indent(lines(copies)))
+        return out + self.own_definitions()
+
+    def parse_definitions(self):
+        c = self.c
+        element_cases = [case for case in (f.element_case() for f in self.fields) if case]
+        aggregate_cases = [case for f in self.fields for case in f.aggregate_cases()]
+        attribute_cases = [case for case in (f.attribute_case() for f in self.fields) if case]
+        if element_cases:
+            handle_element = emit("""
+                switch (tag) {
+                $cases
+                default:
+                    $ns::ThrowUnexpected(tag, value);
+                }
+                """, cases="\n".join(element_cases), ns=NS)
+        else:
+            handle_element = "%s::ThrowUnexpected(tag, value);\n" % NS
+        if self.k.has_children:
+            handle_aggregate = emit("""
+                switch (tag) {
+                $cases
+                default:
+                    return $ns::WarnUnexpected("$c::HandleAggregate", tag);
+                }
+                """, cases="\n".join(aggregate_cases), ns=NS, c=c)
+        else:
+            handle_aggregate = "return %s::IgnoreAggregate(tag);\n" % NS
+        handle_attribute = self.attribute_handler(attribute_cases)
+        return emit("""
+            SAXParseable* $c::HandleAggregate(int tag) {
+            $aggregate}
+
+            void $c::HandleElement(int tag, const zem_string* value) {
+            $element}
+
+            void $c::HandleAttribute(int tag, const zem_string* value) {
+            $attribute}
+
+            void $c::HandleEnd(int tag) { $ns::Ignore(tag); }
+            """, c=c, aggregate=indent(handle_aggregate), element=indent(handle_element),
+                    attribute=indent(handle_attribute), ns=NS)
+
+    def build_definition(self):
+        attributes = [b for b in (f.build_attribute() for f in self.fields) if b]
+        elements = [b for b in (f.build() for f in self.fields) if b]
+        return emit("""
+            void $c::Build(const zem_string& name, XMLBuilderInterface& builder) {
+            $body}
+            """, c=self.c, body=indent(self.build_body(attributes, elements)))
+
+    def validation_definitions(self):
+        c = self.c
+        checks = [chk for chk in (f.check() for f in self.fields) if chk]
+        out = []
+        steps = []
+        for label, _ in CHECK_ORDER:
+            calls = [call for lbl, call in checks if lbl == label]
+            if not calls:
+                out.append("bool %s::Validate%s() { return true; }\n" % (c, label))
+                continue
+            steps.append("if (!Validate%s()) return false;" % label)
+            out.append(emit("""
+                bool $c::Validate$label() {
+                $body    return $ns::Passed(m_Status);
+                }
+                """, c=c, label=label, body=indent(lines("if (!%s) return false;" % call for call in calls)),
+                            ns=NS))
+        valid = [v for v in (f.valid() for f in self.fields) if v]
+        reports = [r for r in (f.report() for f in self.fields) if r]
+        is_valid = lines(steps + valid + ["return true;"])
+        set_status = lines(["if (m_Status.code != 0) return m_Status.Report(status, false);"] + reports
+                           + ["return false;"])
+        out.append(emit("""
+            bool $c::IsValid() {
+            $is_valid}
+
+            bool $c::SetStatus(RequestStatus& status) const {
+            $set_status}
+            """, c=c, is_valid=indent(is_valid), set_status=indent(set_status)))
+        return "\n".join(out)
+
+    def element_names(self):
+        if not self.builds:
+            return []
+        return [name for f in self.fields for name in f.element_names()]
+
+    def tables(self):
+        return "".join(f.tables() for f in self.fields)
+
+
+class KindEmitter(ClassEmitter):
+    """An aggregate that derives from a polymorphic base."""
+
+    dtor_override = " override"
+
+    def bases(self):
+        return "public %s" % self.k.base
+
+    def identity_declarations(self):
+        out = ["%s %s override;" % (r, d) for r, d, _ in TRAILING if not d.startswith(("IsValid", "SetStatus"))]
+        out.append("")
+        if self.k.hidden:
+            out.append("// Overloads of the base that this kind does not have stay reachable.")
+            out += ["using %s::%s;" % (self.k.base, fn) for fn in self.k.hidden]
+            out.append("")
+        return out
+
+    def validate_override(self):
+        return " override"
+
+    def copy_init(self):
+        return ": %s(other)" % self.k.base
+
+    def own_definitions(self):
+        return super().own_definitions() + emit("""
+            char* $c::GetID() const {
+                static char id[] = "$id";
+                return id;
+            }
+
+            bool $c::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
+                return false;
+            }
+            """, c=self.c, id=self.k.id_text)
+
+
+class RequestEmitter(ClassEmitter):
+    final = ""
+    has_sequence = False
+    dtor_override = " override"
+
+    @property
+    def builds(self):
+        return False
+
+    def bases(self):
+        return "public MsgSetRequest, public SAXParseable"
+
+    def name_declarations(self):
+        return ["const zem_string& GetRqName() const override;"]
+
+    def identity_declarations(self):
+        return []
+
+    def validate_override(self):
+        return " override"
+
+    def private_head(self):
+        return ["zem_string m_RqName;"]
+
+    def ctor_definition(self):
+        return "%s::%s() : m_RqName(\"%s\") { InitData(); }" % (self.c, self.c, self.k.element)
+
+    def copy_init(self):
+        return ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
+
+    def assign_base(self):
+        return "MsgSetRequest::operator=(other);\n        "
+
+    def init_tail(self):
+        return []
+
+    def own_frees(self):
+        return ["m_Status.Reset();"]
+
+    def own_copies(self):
+        return ["m_Status.CopyFrom(other.m_Status);"]
+
+    def own_definitions(self):
+        return "const zem_string& %s::GetRqName() const { return m_RqName; }\n" % self.c
+
+    def attribute_handler(self, cases):
+        if cases:
+            return super().attribute_handler(["case TAG_requestID:\n    SetRequestID(value);\n    return;"] + cases)
+        return emit("""
+            if (tag == TAG_requestID) {
+                SetRequestID(value);
+                return;
+            }
+            $ns::ThrowUnexpected(tag, value);
+            """, ns=NS)
+
+
+class ResponseEmitter(ClassEmitter):
+    final = ""
+    has_sequence = False
+    parses = False
+    validates = False
+    dtor_override = " override"
+
+    def bases(self):
+        return "public MsgSetResponse, public XMLBuildable"
+
+    def ctor_declaration(self):
+        return "explicit %s(%s* request);" % (self.c, self.k.request)
+
+    def name_declarations(self):
+        return ["const zem_string& GetRsName() const override;"]
+
+    def identity_declarations(self):
+        return []
+
+    def private_head(self):
+        return ["zem_string m_RsName;"]
+
+    def ctor_definition(self):
+        return "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(\"%s\") { InitData(); }" % (
+            self.c, self.c, self.k.request, self.k.element)
+
+    def copy_init(self):
+        return ": MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName)"
+
+    def assign_base(self):
+        return "MsgSetResponse::operator=(other);\n        "
+
+    def init_tail(self):
+        return []
+
+    def own_frees(self):
+        return []
+
+    def own_copies(self):
+        return []
+
+    def own_definitions(self):
+        return "const zem_string& %s::GetRsName() const { return m_RsName; }\n" % self.c
+
+    def build_body(self, attributes, elements):
+        # A response writes its members with no wrapper of its own.
+        if not elements:
+            return "(void)name;\n(void)builder;\n"
+        return lines(["(void)name;"] + elements)
+
+
+def slot_signature(slot):
+    """(return type, declarator, placeholder answer) of a base slot."""
+    t = "zem_string" if slot.type == "text" else slot.type
+    n = slot.name
+    return {
+        "create": ("%s*" % t, "Create%s()" % n, "nullptr"),
+        "get": ("%s*" % t, "Get%s() const" % n, "nullptr"),
+        "set": ("void", "Set%s(const %s* value)" % (n, t), None),
+        "count": ("int", "GetNum%ss() const" % n, "0"),
+        "at": ("%s*" % t, "Get%s(int index) const" % n, "nullptr"),
+        "add": ("void", "Add%s(const %s& value)" % (n, t), None),
+    }[slot.op]
+
+
+def _unnamed(declarator):
+    return re.sub(r"(\w[\w:<>]*[*&]?)\s+(tag|value|index|field|kind|sequence|name|builder|status)\b",
+                  r"\1", declarator)
+
+
+class BaseEmitter(ClassEmitter):
+    """A polymorphic base: its slots in order, then the implicit operations."""
+
+    def __init__(self, klass, model):
+        self.k = klass
+        self.model = model
+        self.c = klass.name
+        self.fields = []
+
+    def declaration(self):
+        k = self.k
+        public = ["%s();" % k.name, "%s(const %s& other);" % (k.name, k.name),
+                  "%s& operator=(const %s& other);" % (k.name, k.name), ""]
+        tail = " = 0;" if k.pure else ";"
+        public += ["%s %s override%s" % (r, d, tail) for r, d, _ in PARSE]
+        public.append("virtual ~%s();" % k.name)
+        public += ["virtual %s %s%s" % (r, d, tail) for r, d, _ in (slot_signature(sl) for sl in k.slots)]
+        public += ["virtual %s %s%s" % (r, d, tail) for r, d, _ in TRAILING]
+        public.append("void Build(const zem_string& name, XMLBuilderInterface& builder) override%s" % tail)
+        return emit("""
+            // $loc
+            // A polymorphic base: its kinds override the operations they have$what.
+            class ZEMMORLAX_API $name : public SAXParseable, public XMLBuildable {
+            public:
+            $public};
+            """, loc=k.loc.where(), name=k.name, public=indent(lines(public)),
+                    what="" if k.pure else "; the others assert and answer a null value")
+
+    def definitions(self):
+        c = self.c
+        out = [emit("""
+            $c::$c() {}
+            $c::$c(const $c& other) : SAXParseable(other), XMLBuildable(other) {}
+            $c& $c::operator=(const $c&) { return *this; }
+            $c::~$c() {}
+            """, c=c)]
+        if not self.k.pure:
+            ops = list(PARSE) + [slot_signature(sl) for sl in self.k.slots] + list(TRAILING)
+            ops.append(("void", "Build(const zem_string& name, XMLBuilderInterface& builder)", None))
+            for r, d, answer in ops:
+                body = "ZEMMORLAX_ASSERT(false);" + (" return %s;" % answer if answer else "")
+                # Parameters stay unnamed: a placeholder looks at nothing.
+                out.append("%s %s::%s { %s }\n" % (r, c, _unnamed(d), body))
+        return "// %s  base %s\n\n" % (self.k.loc.where(), c) + "".join(out)
+
+    def element_names(self):
+        return []
+
+
+def emitter_for_class(klass, model):
+    if klass.category == "base":
+        return BaseEmitter(klass, model)
+    if klass.category == "request":
+        return RequestEmitter(klass, model)
+    if klass.category == "response":
+        return ResponseEmitter(klass, model)
+    if klass.base is not None:
+        return KindEmitter(klass, model)
+    return ClassEmitter(klass, model)

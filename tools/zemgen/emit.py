@@ -1,0 +1,44 @@
+"""Templates with named holes, for every emitter."""
+
+import os
+import re
+import textwrap
+
+NS = "fam"
+# With ZEMGEN_TRACE set, every filled template is preceded by the generator
+# line that filled it.
+_TRACE = bool(os.environ.get("ZEMGEN_TRACE"))
+
+
+def emit(template, **values):
+    """Fills $name and ${name} holes; a hole without a value, or a value without a hole,
+    is a generator bug."""
+    text = textwrap.dedent(template).lstrip("\n")
+    used = set()
+
+    def repl(match):
+        key = match.group(1) or match.group(2)
+        if key not in values:
+            raise KeyError("template hole $%s has no value" % key)
+        used.add(key)
+        return str(values[key])
+
+    out = re.sub(r"\$\{(\w+)\}|\$(\w+)", repl, text)
+    unused = set(values) - used
+    if unused:
+        raise KeyError("values not used by the template: %s" % ", ".join(sorted(unused)))
+    if _TRACE:
+        import inspect
+        caller = inspect.stack()[1]
+        out = "// @%s:%d\n%s" % (os.path.basename(caller.filename), caller.lineno, out)
+    return out
+
+
+def indent(text, spaces=4):
+    pad = " " * spaces
+    return "".join(pad + line if line.strip() else line for line in text.splitlines(True))
+
+
+def lines(items):
+    """Joined as lines, each ending in a newline; nothing for no items."""
+    return "".join(item + "\n" for item in items)

@@ -1,0 +1,411 @@
+"""One emitter per member kind, each with the same hooks.
+
+A class emitter walks its members in element order and asks each member's
+emitter for its part of every function: storage, declaration, definition,
+init, free, copy, element case, attribute case, aggregate case, build, check
+and report. A hook a kind has no part in answers nothing. A new member kind
+is one new emitter and a row in `emitter_for`.
+"""
+
+from emit import NS, emit, lines
+from model import accessor_stem
+
+
+def tag_const(name):
+    return "TAG_" + name
+
+
+def element_const(name):
+    return "kElement_" + name
+
+
+def field_name(name):
+    return "m_" + name
+
+
+class FieldEmitter:
+    """A member: its storage, accessors and its share of the class's functions."""
+
+    def __init__(self, klass, field, model):
+        self.k = klass
+        self.f = field
+        self.model = model
+        self.c = klass.name
+        self.key = field.name  # the member's name in the layout and the overrides
+        self.n = field.name  # what its accessors are named after
+        self.m = field_name(field.name)
+
+    # The names Build writes; the source defines a constant for each.
+    def element_names(self):
+        return [self.n]
+
+    def describe(self, f=None):
+        f = f or self.f
+        tag = "tag %d" % f.tag if f.tag is not None else "not parsed"
+        return "// %s  %s (%s): %s" % (f.loc.where(), f.name, tag, self.what(f))
+
+    def what(self, f):
+        return f.kind
+
+    def accessor_lines(self):
+        """(op, declaration without ';') of each accessor, in declaration order."""
+        return []
+
+    def _declare(self, accessors, overrides):
+        return lines(d + (" override;" if op in overrides else ";") for op, d in accessors)
+
+    def overrides(self, name=None):
+        return self.k.overrides.get(name or self.key, frozenset())
+
+    # --- hooks ---
+    def storage(self):
+        return []
+
+    def declaration(self):
+        return self.describe() + "\n" + self._declare(self.accessor_lines(), self.overrides())
+
+    def definition(self):
+        return ""
+
+    def init(self):
+        return []
+
+    def free(self):
+        return ["%s.reset();" % self.m]
+
+    def copy(self):
+        return []
+
+    def element_case(self):
+        return None
+
+    def attribute_case(self):
+        return None
+
+    def aggregate_cases(self):
+        return []
+
+    def build_attribute(self):
+        return None
+
+    def build(self):
+        return None
+
+    def check(self):
+        """(label of the check member, call) for a checked value."""
+        return None
+
+    def valid(self):
+        """The line IsValid runs for a child member, after the value checks."""
+        return None
+
+    def report(self):
+        return None
+
+    # Definitions that live beside the class, in the source's anonymous namespace.
+    def tables(self):
+        return ""
+
+
+class ValueEmitter(FieldEmitter):
+    def what(self, f):
+        what = ("repeated " if f.role == "values" else "") + f.kind
+        if f.max is not None and f.kind == "text":
+            what += ", at most %d characters" % f.max
+        if f.kind == "int" and (f.min is not None or f.max is not None):
+            what += ", from %s to %s" % (f.min if f.min is not None else "-", f.max if f.max is not None else "-")
+        if f.enum:
+            what += " of %s" % f.enum
+        return what
+
+    def storage(self):
+        return ["std::unique_ptr<zem_string> %s;" % self.m]
+
+    def accessor_lines(self):
+        return [("get", "zem_string* Get%s() const" % self.n), ("set", "void Set%s(const zem_string* value)" % self.n)]
+
+    def definition(self):
+        return emit("""
+            zem_string* $c::Get$n() const { return $f.get(); }
+            void $c::Set$n(const zem_string* value) { $ns::SetText($f, value); }
+            """, c=self.c, n=self.n, f=self.m, ns=NS)
+
+    def copy(self):
+        return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
+
+    def element_case(self):
+        if self.f.tag is None:
+            return None
+        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.n), self.n)
+
+    def build(self):
+        return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+
+    def rule(self):
+        f = self.f
+        if f.kind == "text":
+            return "Rule::Text(%d)" % f.max
+        if f.kind == "enum":
+            return "Rule::OneOf(zemmorlax::enums::%s())" % f.enum
+        if f.kind == "int":
+            return "Rule::Between(%d, %d)" % (f.min if f.min is not None else -1, f.max if f.max is not None else -1)
+        return "Rule::Of(%s::Rule::%s)" % (NS, {"amount": "Amount", "price": "Price", "quantity": "Quantity",
+                                                "percent": "Percent", "bool": "Bool", "guid": "GUID"}[f.kind])
+
+    def check(self):
+        if not self.f.checked:
+            return None
+        from model import CHECK_ORDER
+        label = dict((kind, label) for label, kind in CHECK_ORDER)[self.f.kind]
+        return label, "%s::Check(m_Status, %s, %s, %s::%s)" % (NS, tag_const(self.n), self.m, NS, self.rule())
+
+
+class RepeatedValueEmitter(ValueEmitter):
+    def storage(self):
+        return ["std::vector<std::unique_ptr<zem_string>> %s;" % self.m]
+
+    def accessor_lines(self):
+        return [("add", "void Add%s(const zem_string& value)" % self.n),
+                ("count", "int GetNum%ss() const" % self.n),
+                ("at", "zem_string* Get%s(int index) const" % self.n)]
+
+    def definition(self):
+        return emit("""
+            void $c::Add$n(const zem_string& value) { $ns::AddText($f, value); }
+            int $c::GetNum${n}s() const { return $ns::Count($f); }
+            zem_string* $c::Get$n(int index) const { return $ns::At($f, index); }
+            """, c=self.c, n=self.n, f=self.m, ns=NS)
+
+    def free(self):
+        return ["%s.clear();" % self.m]
+
+    def copy(self):
+        return ["%s::CopyTexts(%s, other.%s);" % (NS, self.m, self.m)]
+
+    def element_case(self):
+        if self.f.tag is None:
+            return None
+        return "case %s:\n    if (value) Add%s(*value);\n    return;" % (tag_const(self.n), self.n)
+
+    def build(self):
+        return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+
+
+class AttributeEmitter(FieldEmitter):
+    """An attribute of the class's own element: parsed by HandleAttribute and
+    written right after BeginAggregate whenever present, even empty."""
+
+    def __init__(self, klass, field, model):
+        super().__init__(klass, field, model)
+        self.n = accessor_stem(field)
+        self.m = field_name(self.n)
+
+    def element_names(self):
+        return [self.f.name]
+
+    def what(self, f):
+        return "attribute"
+
+    def storage(self):
+        return ["std::unique_ptr<zem_string> %s;" % self.m]
+
+    def accessor_lines(self):
+        return [("get", "zem_string* Get%s() const" % self.n), ("set", "void Set%s(const zem_string* value)" % self.n)]
+
+    def definition(self):
+        return emit("""
+            zem_string* $c::Get$n() const { return $f.get(); }
+            void $c::Set$n(const zem_string* value) { $ns::SetText($f, value); }
+            """, c=self.c, n=self.n, f=self.m, ns=NS)
+
+    def copy(self):
+        return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
+
+    def attribute_case(self):
+        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.f.name), self.n)
+
+    def build_attribute(self):
+        return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
+
+
+class ChildEmitter(FieldEmitter):
+    def what(self, f):
+        return "child %s" % f.kind
+
+    def storage(self):
+        return ["std::unique_ptr<%s> %s;" % (self.f.kind, self.m)]
+
+    def accessor_lines(self):
+        t, n = self.f.kind, self.n
+        return [("get", "%s* Get%s() const" % (t, n)), ("set", "void Set%s(const %s* value)" % (n, t)),
+                ("create", "%s* Create%s()" % (t, n))]
+
+    def definition(self):
+        return emit("""
+            $t* $c::Get$n() const { return $f.get(); }
+            void $c::Set$n(const $t* value) { $ns::SetChild($f, value); }
+            $t* $c::Create$n() { return $ns::Create($f); }
+            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS)
+
+    def copy(self):
+        return ["%s::CopyChild(%s, other.%s);" % (NS, self.m, self.m)]
+
+    def aggregate_cases(self):
+        if self.f.tag is None:
+            return []
+        return ["case %s:\n    return %s::Replace(%s);" % (tag_const(self.n), NS, self.m)]
+
+    def build(self):
+        return "%s::BuildChild(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+
+    def valid(self):
+        return "if (!%s::ChildValid(%s)) return false;" % (NS, self.m)
+
+    def report(self):
+        return "if (%s::ChildReports(%s, status)) return true;" % (NS, self.m)
+
+
+class ListEmitter(FieldEmitter):
+    def what(self, f):
+        return "list of %s" % f.kind
+
+    def storage(self):
+        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.f.kind, self.m)]
+
+    def accessor_lines(self):
+        t, n = self.f.kind, self.n
+        return [("create", "%s* Create%s()" % (t, n)), ("add", "void Add%s(const %s& value)" % (n, t)),
+                ("count", "int GetNum%ss() const" % n), ("at", "%s* Get%s(int index) const" % (t, n))]
+
+    def definition(self):
+        return emit("""
+            $t* $c::Create$n() { return $ns::Append($f); }
+            void $c::Add$n(const $t& value) { $ns::AddCopy($f, value); }
+            int $c::GetNum${n}s() const { return $ns::Count($f); }
+            $t* $c::Get$n(int index) const { return $ns::At($f, index); }
+            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS)
+
+    def free(self):
+        return ["%s.clear();" % self.m]
+
+    def copy(self):
+        return ["%s::CopyChildren(%s, other.%s);" % (NS, self.m, self.m)]
+
+    def aggregate_cases(self):
+        if self.f.tag is None:
+            return []
+        return ["case %s:\n    return %s::Append(%s);" % (tag_const(self.n), NS, self.m)]
+
+    def build(self):
+        return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+
+    def valid(self):
+        return "if (!%s::ChildrenValid(%s)) return false;" % (NS, self.m)
+
+    def report(self):
+        return "if (%s::ChildrenReport(%s, status)) return true;" % (NS, self.m)
+
+
+def kinds_const(klass, stem):
+    return "k%s_%sKinds" % (klass.name[3:], stem)
+
+
+class BaseListEmitter(ListEmitter):
+    """A list of base pointers: a plain list whose class is a base (one element
+    name, entries of any kind), or a mixed list (several kinds, each under its
+    own element and tag, one list). Entries are copied by their own kind,
+    never sliced to the base."""
+
+    def __init__(self, klass, field, model, mixed=None):
+        super().__init__(klass, field, model)
+        self.mixed = mixed
+        if mixed is not None:
+            self.key = mixed.stem
+            self.n = mixed.stem
+            self.m = field_name(mixed.stem)
+            self.base = mixed.base
+        else:
+            self.base = field.kind
+
+    def kind_rows(self):
+        """(kind class, element name) of each kind an entry may have, in table order."""
+        if self.mixed is not None:
+            return [(e.kind, e.name) for e in self.mixed.entries]
+        base = self.model.classes[self.base]
+        rows = [(kind, self.f.name) for kind in base.kinds]
+        if not base.pure:
+            rows.append((self.base, self.f.name))
+        return rows
+
+    def element_names(self):
+        return sorted({name for _, name in self.kind_rows()})
+
+    def what(self, f):
+        if self.mixed is None:
+            return "list of %s, copied by kind" % f.kind
+        return "entry of mixed list %s" % self.mixed.stem
+
+    def storage(self):
+        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.base, self.m)]
+
+    def declaration(self):
+        if self.mixed is None:
+            return super().declaration()
+        stem, base = self.mixed.stem, self.base
+        head = "// %s  %s: one list of %s, in document order\n" % (self.f.loc.where(), stem, base)
+        out = head + self._declare([("count", "int GetNum%ss() const" % stem),
+                                    ("at", "%s* Get%s(int index) const" % (base, stem))], self.overrides(stem))
+        for e in self.mixed.entries:
+            out += self.describe(e) + "\n" + self._declare(
+                [("create", "%s* Create%s()" % (e.kind, e.name)), ("add", "void Add%s(const %s& value)" % (e.name, e.kind))],
+                self.overrides(e.name))
+        return out
+
+    def definition(self):
+        if self.mixed is None:
+            return super().definition()
+        out = emit("""
+            int $c::GetNum${n}s() const { return $ns::Count($f); }
+            $b* $c::Get$n(int index) const { return $ns::At($f, index); }
+            """, c=self.c, n=self.n, f=self.m, b=self.base, ns=NS)
+        for e in self.mixed.entries:
+            out += emit("""
+                $t* $c::Create$e() { return $ns::AppendKind<$t>($f); }
+                void $c::Add$e(const $t& value) { $ns::AddKindCopy($f, value); }
+                """, c=self.c, e=e.name, t=e.kind, f=self.m, ns=NS)
+        return out
+
+    def copy(self):
+        return ["%s::CopyByKind(%s, other.%s, %s);" % (NS, self.m, self.m, kinds_const(self.k, self.n))]
+
+    def aggregate_cases(self):
+        if self.mixed is None:
+            return super().aggregate_cases()
+        return ["case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS, e.kind, self.m)
+                for e in self.mixed.entries if e.tag is not None]
+
+    def build(self):
+        if self.mixed is None:
+            return super().build()
+        return "%s::BuildByKind(builder, %s, %s);" % (NS, self.m, kinds_const(self.k, self.n))
+
+    def tables(self):
+        rows = "".join('    {"%s", &%s, &%s::CloneAs<%s, %s>, &typeid(%s)},\n'
+                       % (kind[3:], element_const(name), NS, self.base, kind, kind)
+                       for kind, name in self.kind_rows())
+        return emit("""
+            // The kinds an entry of $c's $n may have.
+            const $ns::KindTable<$b> $t = {{
+            $rows}};
+            """, c=self.c, n=self.n, ns=NS, b=self.base, t=kinds_const(self.k, self.n), rows=rows)
+
+
+def emitter_for(klass, field, model, mixed=None):
+    """The emitter of a member; a mixed list gets one emitter, at its first entry."""
+    if field.role == "mixed":
+        return BaseListEmitter(klass, field, model, mixed)
+    if field.role == "list" and model.classes.get(field.kind) is not None \
+            and model.classes[field.kind].category == "base":
+        return BaseListEmitter(klass, field, model)
+    return {"value": ValueEmitter, "values": RepeatedValueEmitter, "attribute": AttributeEmitter,
+            "child": ChildEmitter, "list": ListEmitter}[field.role](klass, field, model)

@@ -1,0 +1,212 @@
+"""The checks a resolved model must pass before anything is emitted, as a
+table: each check has a name, a one-line purpose and a function that reports
+through the diagnostics. docs/ARCHITECTURE.md lists the messages; the
+generator's tests hold a bad schema for each.
+"""
+
+from model import KIND_OPTIONS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
+
+
+def _fields(model):
+    for k in model.classes.values():
+        for f in k.fields:
+            yield k, f
+
+
+def check_kinds(model, diag):
+    for k, f in _fields(model):
+        if f.is_value and f.kind not in VALUE_KINDS:
+            diag.error(f.loc, "unknown kind '%s'" % f.kind)
+
+
+def check_options(model, diag):
+    for k, f in _fields(model):
+        if not f.is_value or f.kind not in VALUE_KINDS:
+            continue
+        seen = set()
+        for opt in f.options:
+            if opt.key not in KIND_OPTIONS.get(f.kind, ()):
+                diag.error(f.loc, "option '%s' does not apply to kind '%s'" % (opt.key, f.kind))
+            elif opt.key in seen:
+                diag.error(f.loc, "option '%s' given twice" % opt.key)
+            elif opt.key in ("min", "max") and opt.value == "-1":
+                # The value check reads -1 as "no bound", so it cannot be a bound.
+                diag.error(f.loc, "'%s -1' would mean no bound; leave the option out" % opt.key)
+            seen.add(opt.key)
+        if f.kind == "enum" and f.enum is None:
+            diag.error(f.loc, "an enumerated value needs 'of <Enumeration>'")
+
+
+def check_tags_parsed(model, diag):
+    for k, f in _fields(model):
+        if f.tag is None and k.category != "response":
+            what = "a value" if f.is_value else "an attribute" if f.role == "attribute" else "a child"
+            diag.error(f.loc, "%s that is parsed needs a tag" % what)
+
+
+def check_tag_names(model, diag):
+    by_name = {}
+    for t in model.declared_tags:
+        by_name.setdefault(t.name, t)
+    sources = list(model.declared_tags) + [f for _, f in _fields(model) if f.tag is not None]
+    for s in sources:
+        number = s.number if hasattr(s, "number") else s.tag
+        first = model.tags[number]
+        if first.name != s.name:
+            diag.error(s.loc, "tag %d named '%s' here and '%s' elsewhere" % (number, s.name, first.name),
+                       (first.loc, "named '%s' here" % first.name))
+            continue
+        named = by_name.setdefault(s.name, first)
+        if named.number != number:
+            diag.error(s.loc, "element '%s' has tag %d here and %d elsewhere" % (s.name, number, named.number),
+                       (named.loc, "tag %d here" % named.number))
+
+
+def check_duplicates(model, diag):
+    for k in model.classes.values():
+        seen = {}
+        for f in k.fields:
+            if f.name in seen:
+                diag.error(f.loc, "duplicate member '%s' in %s" % (f.name, k.name),
+                           (seen[f.name].loc, "first declared here"))
+            else:
+                seen[f.name] = f
+
+
+def check_child_classes(model, diag):
+    for k, f in _fields(model):
+        if not f.is_child:
+            continue
+        child = model.classes.get(f.kind)
+        if child is None:
+            diag.error(f.loc, "unknown class '%s'" % f.kind)
+        elif child.category not in ("aggregate", "base"):
+            diag.error(f.loc, "a child must be an aggregate, '%s' is a %s" % (f.kind, child.category))
+        elif child.category == "base" and child.pure and f.tag is not None and f.role != "mixed":
+            diag.error(f.loc, "a parsed %s of pure base '%s' cannot make its entries; "
+                       "list its kinds with 'list <Kind> <tag> <Class> in <Stem>'" % (f.role, f.kind))
+
+
+def check_mixed_lists(model, diag):
+    for k in model.classes.values():
+        for mixed in k.mixed.values():
+            for entry in mixed.entries:
+                entry_class = model.classes.get(entry.kind)
+                if entry_class is not None and entry_class.base is None:
+                    diag.error(entry.loc, "'%s' in mixed list %s is not a kind of a base" % (entry.kind, mixed.stem))
+            if mixed.base is None and all(model.classes.get(e.kind) and model.classes[e.kind].base
+                                          for e in mixed.entries):
+                diag.error(mixed.entries[-1].loc, "the kinds of mixed list %s do not share one base" % mixed.stem)
+
+
+def check_enums(model, diag):
+    used = set()
+    for k, f in _fields(model):
+        if f.is_value and f.kind == "enum" and f.enum:
+            if f.enum not in model.enums:
+                diag.error(f.loc, "unknown enumeration '%s'" % f.enum)
+            used.add(f.enum)
+    for enum in model.enums.values():
+        if enum.name not in used:
+            diag.error(enum.loc, "enumeration '%s' is never used" % enum.name)
+
+
+def check_pairs(model, diag):
+    answered = {}
+    for k in model.classes.values():
+        if k.category != "response":
+            continue
+        target = model.classes.get(k.request)
+        if target is None or target.category != "request":
+            diag.error(k.loc, "response '%s' answers unknown request '%s'" % (k.name, k.request))
+        elif k.request in answered:
+            diag.error(k.loc, "request '%s' already answered by '%s'" % (k.request, answered[k.request]))
+        else:
+            answered[k.request] = k.name
+    for k in model.classes.values():
+        if k.category == "request" and k.response is None:
+            diag.error(k.loc, "request '%s' has no response" % k.name)
+
+
+def check_response_values(model, diag):
+    for k, f in _fields(model):
+        if k.category == "response" and f.role == "values":
+            diag.error(f.loc, "a response holds no repeated values")
+
+
+def check_slot_types(model, diag):
+    for k in model.classes.values():
+        for slot in k.slots:
+            if slot.type not in ("text", "int") and slot.type not in model.classes \
+                    and slot.type not in model.declared:
+                diag.error(slot.loc, "unknown class '%s' (declare classes of later subsystems)" % slot.type)
+
+
+def check_kinds_of_bases(model, diag):
+    for k in model.classes.values():
+        if k.base is None:
+            if k.keep_build:
+                diag.error(k.loc, "keepbuild needs a base")
+            continue
+        base = model.classes.get(k.base)
+        if base is None or base.category != "base":
+            diag.error(k.loc, "'%s' is not a base" % k.base)
+            continue
+        slots = {accessor_key(sl.op, sl.name): sl for sl in base.slots}
+        for f, accessors in member_accessors(k):
+            for op, name, t in accessors:
+                slot = slots.get(accessor_key(op, name))
+                if slot is not None and slot.type != t:
+                    diag.error(f.loc, "%s of %s does not match the slot of %s: %s here, %s there"
+                               % (accessor_key(op, name), k.name, base.name, t, slot.type),
+                               (slot.loc, "slot declared here"))
+        if base.pure:
+            if k.keep_build:
+                diag.error(k.loc, "keepbuild on a kind of pure base '%s', whose Build is pure" % base.name)
+            have = {accessor_key(op, name) for op, name, _ in class_accessors(k)}
+            for key, slot in slots.items():
+                if key not in have:
+                    diag.error(k.loc, "%s lacks %s, a slot of pure base %s" % (k.name, key.replace("T", slot.type),
+                                                                            base.name),
+                               (slot.loc, "slot declared here"))
+
+
+def check_storage(model, diag):
+    for k in model.classes.values():
+        if k.category == "base":
+            continue
+        names = [f.name for f, _ in k.members() if f.role != "mixed"] + list(k.mixed) + ["SequenceNumber"]
+        if sorted(k.layout) != sorted(names):
+            diag.error(k.storage_loc, "storage must list every member and SequenceNumber once")
+
+
+def check_declared(model, diag):
+    for name, loc in model.declared.items():
+        if name in model.classes:
+            diag.error(loc, "class '%s' is declared for later but also defined" % name,
+                       (model.classes[name].loc, "defined here"))
+
+
+# (name, what it guards) -> check; run in this order.
+CHECKS = [
+    ("kind", "every value kind is known", check_kinds),
+    ("options", "options apply to their kind, once, and are real bounds", check_options),
+    ("tag-needed", "what is parsed has a tag", check_tags_parsed),
+    ("tag-names", "one tag, one name; one name, one tag", check_tag_names),
+    ("duplicate-member", "a member name once per class", check_duplicates),
+    ("child-class", "children and lists hold aggregates or bases that can be made", check_child_classes),
+    ("mixed-list", "the kinds of one mixed list share a base", check_mixed_lists),
+    ("enum", "enumerations are defined and used", check_enums),
+    ("pairs", "each request has exactly one response", check_pairs),
+    ("response-values", "responses hold no repeated values", check_response_values),
+    ("slot-type", "slot types are defined or declared", check_slot_types),
+    ("base-kind", "kinds match their base's slots; kinds of a pure base fill every slot", check_kinds_of_bases),
+    ("storage", "storage lists every member once", check_storage),
+    ("declared", "a declared class is not also defined", check_declared),
+]
+
+
+def lint(model, diag):
+    for _, _, check in CHECKS:
+        check(model, diag)
+    diag.raise_if_any()

@@ -1,0 +1,305 @@
+"""The typed model of a schema: frozen records that keep where they were written.
+
+The reader and the parser build these; the resolve pass adds what is derived
+(pairs, storage order, overrides, the kinds of a base) as new frozen records;
+the lint checks and the emitters only read them.
+"""
+
+from dataclasses import dataclass, field, replace
+from types import MappingProxyType
+from typing import Mapping, Optional, Tuple
+
+
+class SchemaError(Exception):
+    pass
+
+
+@dataclass(frozen=True)
+class Loc:
+    path: str
+    line: int
+    via: Optional["Loc"] = None  # the use site, for lines out of a shape
+
+    def __str__(self):
+        return "%s:%d" % (self.path, self.line)
+
+    def where(self):
+        """The line, then the use sites that brought it out of shapes, innermost first."""
+        text = str(self)
+        site = self.via
+        while site is not None:
+            text += " via %s" % site
+            site = site.via
+        return text
+
+    def origin(self):
+        """The line as written, without its use sites: one shape line is one origin."""
+        return Loc(self.path, self.line)
+
+    def sites(self):
+        out = []
+        site = self.via
+        while site is not None:
+            out.append(site)
+            site = site.via
+        return out
+
+
+# --- vocabulary --------------------------------------------------------------
+
+VALUE_KINDS = ("text", "id", "date", "time", "datetime", "amount", "price", "quantity",
+               "percent", "bool", "guid", "int", "enum")
+# The one order in which IsValid runs the checks of a class: (member label, kind).
+CHECK_ORDER = (
+    ("Strings", "text"), ("Amounts", "amount"), ("Prices", "price"), ("Quantities", "quantity"),
+    ("Percents", "percent"), ("Bools", "bool"), ("Enums", "enum"), ("Integers", "int"),
+    ("GUIDs", "guid"),
+)
+# The options each kind takes.
+KIND_OPTIONS = {"text": ("max",), "int": ("min", "max"), "enum": ("of",)}
+CATEGORIES = ("aggregate", "request", "response", "base")
+SLOT_OPS = ("create", "get", "set", "getset", "count", "at", "add", "triple")
+# Roles of a member: one value, repeated values, one child, a list of children,
+# an entry kind of a mixed list (several kinds, one list of base pointers), an
+# attribute of the class's own element.
+ROLES = ("value", "values", "child", "list", "mixed", "attribute")
+# What a `let` may set, with the value a class has without one.
+CLASS_SETTINGS = {"storage": ("element-order", "lists-last")}
+
+
+@dataclass(frozen=True)
+class Option:
+    key: str
+    value: str
+
+
+@dataclass(frozen=True)
+class Field:
+    role: str
+    kind: str  # value kind, or the class of a child, list or mixed-list entry
+    name: str  # the element (or attribute) name
+    tag: Optional[int]
+    loc: Loc
+    options: Tuple[Option, ...] = ()
+    stem: Optional[str] = None  # of a mixed-list entry: the list's accessor stem
+
+    def option(self, key):
+        """The first value given for an option (a second one is a lint error)."""
+        for opt in self.options:
+            if opt.key == key:
+                return opt.value
+        return None
+
+    def _number(self, key):
+        value = self.option(key)
+        try:
+            return int(value) if value is not None else None
+        except ValueError:
+            return None
+
+    @property
+    def max(self):
+        return self._number("max")
+
+    @property
+    def min(self):
+        return self._number("min")
+
+    @property
+    def enum(self):
+        return self.option("of")
+
+    @property
+    def is_value(self):
+        return self.role in ("value", "values")
+
+    @property
+    def is_child(self):
+        return self.role in ("child", "list", "mixed")
+
+    @property
+    def checked(self):
+        if not self.is_value:
+            return False
+        if self.kind == "text":
+            return self.max is not None
+        return self.kind in ("amount", "price", "quantity", "percent", "bool", "enum", "int", "guid")
+
+
+@dataclass(frozen=True)
+class Slot:
+    """One virtual accessor a base declares, in slot order."""
+    op: str  # create, get, set, count, at, add
+    name: str
+    type: str  # "text", "int" or a class
+    loc: Loc
+
+
+@dataclass(frozen=True)
+class MixedList:
+    """The entries of one stem, gathered by the resolve pass: one list of base
+    pointers at the place of its first entry."""
+    stem: str
+    base: Optional[str]
+    entries: Tuple[Field, ...]
+
+
+@dataclass(frozen=True)
+class Klass:
+    name: str
+    category: str
+    element: str
+    subsystem: str
+    loc: Loc
+    fields: Tuple[Field, ...] = ()
+    storage: Tuple[str, ...] = ()  # as written: member names, or one layout word
+    storage_loc: Optional[Loc] = None
+    request: Optional[str] = None  # of a response: the request it answers
+    base: Optional[str] = None  # the polymorphic base a kind derives from
+    slots: Tuple[Slot, ...] = ()  # of a base, in slot order
+    pure: bool = False
+    keep_build: bool = False
+    # Set by the resolve pass:
+    response: Optional[str] = None  # of a request: the response that answers it
+    layout: Tuple[str, ...] = ()  # storage order: member names and SequenceNumber
+    overrides: Mapping[str, frozenset] = field(default_factory=lambda: MappingProxyType({}))
+    hidden: Tuple[str, ...] = ()  # base overloads brought into scope with `using`
+    kinds: Tuple[str, ...] = ()  # of a base: the classes that derive from it
+    mixed: Mapping[str, MixedList] = field(default_factory=lambda: MappingProxyType({}))
+
+    @property
+    def id_text(self):
+        return self.name[3:]
+
+    @property
+    def is_kind(self):
+        return self.category == "aggregate" and self.base is not None
+
+    @property
+    def children(self):
+        return [f for f in self.fields if f.is_child]
+
+    @property
+    def has_children(self):
+        return bool(self.children)
+
+    @property
+    def values(self):
+        return [f for f in self.fields if f.is_value]
+
+    @property
+    def attributes(self):
+        return [f for f in self.fields if f.role == "attribute"]
+
+    def members(self):
+        """The members in element order, a mixed list once at its first entry:
+        (field, None) for plain members, (first entry, MixedList) for a mixed list."""
+        seen = set()
+        out = []
+        for f in self.fields:
+            if f.role == "mixed":
+                if f.stem in seen:
+                    continue
+                seen.add(f.stem)
+                out.append((f, self.mixed.get(f.stem)))
+            else:
+                out.append((f, None))
+        return out
+
+    def checked_of(self, kind):
+        return [f for f in self.fields if f.checked and f.kind == kind]
+
+    def but(self, **changes):
+        return replace(self, **changes)
+
+
+@dataclass(frozen=True)
+class Enum:
+    name: str
+    text: str
+    loc: Loc
+
+
+@dataclass(frozen=True)
+class Tag:
+    number: int
+    name: str
+    loc: Loc
+
+
+@dataclass(frozen=True)
+class Model:
+    subsystems: Tuple[Tuple[str, str], ...]  # (name, schema file as shown)
+    classes: Mapping[str, Klass]
+    enums: Mapping[str, Enum]
+    declared: Mapping[str, Loc]  # classes defined by later subsystems
+    declared_tags: Tuple[Tag, ...]  # `tag` lines
+    tags: Mapping[int, Tag] = field(default_factory=lambda: MappingProxyType({}))  # resolved dictionary
+
+    def classes_of(self, subsystem):
+        return [k for k in self.classes.values() if k.subsystem == subsystem]
+
+
+def frozen_map(items):
+    return MappingProxyType(dict(items))
+
+
+# --- accessors -------------------------------------------------------------------
+
+
+def accessor_key(op, name):
+    """The C++ name and parameter shape of an accessor: Get<N>() and
+    Get<N>(int) are different operations."""
+    return {"create": "Create%s()", "get": "Get%s()", "set": "Set%s(const T*)",
+            "count": "GetNum%ss()", "at": "Get%s(int)", "add": "Add%s(const T&)"}[op] % name
+
+
+def function_name(op, name):
+    return {"create": "Create%s", "get": "Get%s", "set": "Set%s", "count": "GetNum%ss",
+            "at": "Get%s", "add": "Add%s"}[op] % name
+
+
+def accessor_stem(f):
+    """What a member's accessors are named after: its element, or an attribute's
+    name with a capital (defMacro: GetDefMacro)."""
+    return f.name[:1].upper() + f.name[1:] if f.role == "attribute" else f.name
+
+
+def field_accessors(f):
+    """The accessors a member generates, as (op, name, type), in declaration order."""
+    t = "text" if f.is_value or f.role == "attribute" else f.kind
+    if f.role == "attribute":
+        return [("get", accessor_stem(f), t), ("set", accessor_stem(f), t)]
+    if f.role == "value":
+        return [("get", f.name, t), ("set", f.name, t)]
+    if f.role == "values":
+        return [("add", f.name, t), ("count", f.name, "int"), ("at", f.name, t)]
+    if f.role == "child":
+        return [("get", f.name, t), ("set", f.name, t), ("create", f.name, t)]
+    if f.role == "list":
+        return [("create", f.name, t), ("add", f.name, t), ("count", f.name, "int"), ("at", f.name, t)]
+    # A mixed-list entry: its own Create and Add; the list's count and at are
+    # the stem's (mixed_accessors).
+    return [("create", f.name, t), ("add", f.name, t)]
+
+
+def mixed_accessors(mixed):
+    return [("count", mixed.stem, "int"), ("at", mixed.stem, mixed.base or "?")]
+
+
+def member_accessors(k):
+    """(field, accessors) for every member in element order; a mixed list gives
+    its first entry with the list's own accessors, then each entry with its own."""
+    out = []
+    for f, mixed in k.members():
+        if mixed is None:
+            out.append((f, field_accessors(f)))
+            continue
+        out.append((f, mixed_accessors(mixed)))
+        out += [(entry, field_accessors(entry)) for entry in mixed.entries]
+    return out
+
+
+def class_accessors(k):
+    """Every accessor of a class, as (op, name, type)."""
+    return [a for _, accessors in member_accessors(k) for a in accessors]

@@ -1,0 +1,271 @@
+"""Reading schema text: lines, `let` settings, shapes and their expansion.
+
+The language is line-oriented; indentation nests members under their class
+and shape bodies under their shape. Every line keeps the file and line it came
+from, and the use sites that brought it out of shapes, so that errors point at
+both.
+"""
+
+import re
+from dataclasses import dataclass, field
+from types import MappingProxyType
+from typing import Dict, List, Mapping
+
+from model import CLASS_SETTINGS, Loc, SchemaError
+
+
+class Diagnostics:
+    """Collects errors; one fault in a shape line is reported once, however
+    many classes the shape made."""
+
+    def __init__(self):
+        self._order = []  # keys in the order first seen
+        self._first = {}  # key -> (loc, message, note)
+        self._count = {}
+
+    def error(self, loc, message, note=None):
+        key = (loc.origin() if loc else None, message)
+        if key not in self._first:
+            self._order.append(key)
+            self._first[key] = (loc, message, note)
+            self._count[key] = 0
+        self._count[key] += 1
+
+    @property
+    def errors(self):
+        out = []
+        for key in self._order:
+            loc, message, note = self._first[key]
+            lines = ["%s: error: %s" % (loc.origin() if loc else "zemgen", message)]
+            if loc:
+                lines += ["%s: note: expanded from here" % site for site in loc.sites()]
+            if note is not None:
+                lines.append("%s: note: %s" % note)
+            others = self._count[key] - 1
+            if others:
+                lines.append("%s: note: the same error in %d other expansion%s of this line"
+                             % (loc.origin(), others, "" if others == 1 else "s"))
+            out.append("\n".join(lines))
+        return out
+
+    def raise_if_any(self):
+        if self._order:
+            raise SchemaError("\n".join(self.errors))
+
+
+@dataclass
+class Line:
+    indent: int
+    words: List[str]
+    loc: Loc
+    settings: Mapping[str, str] = field(default_factory=lambda: MappingProxyType({}))
+
+
+_TOKEN = re.compile(r'"[^"]*"|[^\s"]+')
+
+
+def read_lines(path, display, diag):
+    lines = []
+    with open(path, encoding="utf-8") as handle:
+        for number, raw in enumerate(handle, 1):
+            text = raw.rstrip("\n")
+            if "\t" in text[: len(text) - len(text.lstrip())]:
+                diag.error(Loc(display, number), "indent with spaces, not tabs")
+                continue
+            stripped = _strip_comment(text)
+            if not stripped.strip():
+                continue
+            indent = len(stripped) - len(stripped.lstrip(" "))
+            lines.append(Line(indent, _TOKEN.findall(stripped.strip()), Loc(display, number)))
+    return lines
+
+
+def _strip_comment(text):
+    out, quoted = [], False
+    for char in text:
+        if char == '"':
+            quoted = not quoted
+        if char == "#" and not quoted:
+            break
+        out.append(char)
+    return "".join(out)
+
+
+# --- let ---------------------------------------------------------------------
+
+
+def apply_lets(lines, diag):
+    """`let <setting> <value>` at column 0 sets a class default: for the
+    indented block under it, or, without a block, for the rest of the file.
+    The lines answered carry the settings in force; `let` lines are gone."""
+    out = []
+    current: Dict[str, str] = {}
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        if line.indent != 0 or line.words[0] != "let":
+            line.settings = MappingProxyType(dict(current))
+            out.append(line)
+            i += 1
+            continue
+        setting = _parse_let(line, diag)
+        i += 1
+        block = []
+        while i < len(lines) and lines[i].indent > 0:
+            block.append(lines[i])
+            i += 1
+        if setting is None:
+            continue
+        if not block:
+            current[setting[0]] = setting[1]
+            continue
+        inner = dict(current)
+        inner[setting[0]] = setting[1]
+        base = min(b.indent for b in block)
+        for b in block:
+            b.indent -= base
+            if b.indent == 0 and b.words[0] in ("shape", "let"):
+                diag.error(b.loc, "a let block holds classes and uses, not '%s'" % b.words[0])
+            b.settings = MappingProxyType(inner)
+        out.extend(b for b in block if not (b.indent == 0 and b.words[0] in ("shape", "let")))
+    return out
+
+
+def _parse_let(line, diag):
+    if len(line.words) != 3:
+        diag.error(line.loc, "expected 'let <setting> <value>'")
+        return None
+    key, value = line.words[1], line.words[2]
+    if key not in CLASS_SETTINGS:
+        diag.error(line.loc, "unknown setting '%s' (expected %s)" % (key, ", ".join(sorted(CLASS_SETTINGS))))
+        return None
+    if value not in CLASS_SETTINGS[key]:
+        diag.error(line.loc, "setting '%s' takes %s, found '%s'" % (key, " or ".join(CLASS_SETTINGS[key]), value))
+        return None
+    return key, value
+
+
+# --- shapes ------------------------------------------------------------------
+
+
+@dataclass
+class Shape:
+    name: str
+    params: List[str]
+    body: List[Line]
+    loc: Loc
+    used: bool = False
+
+
+_CALL = re.compile(r"^(\w+)\((.*)\)$")
+
+
+def parse_call(words, loc, diag):
+    text = " ".join(words)
+    match = _CALL.match(text)
+    if not match:
+        diag.error(loc, "expected Name(arguments), found '%s'" % text)
+        return None, []
+    return match.group(1), _split_arguments(match.group(2))
+
+
+def _split_arguments(text):
+    """Splits at the commas outside parentheses, so that an argument may
+    itself be a shape call with several arguments."""
+    if not text.strip():
+        return []
+    args, depth, current = [], 0, []
+    for char in text:
+        if char == "," and depth == 0:
+            args.append("".join(current).strip())
+            current = []
+            continue
+        depth += {"(": 1, ")": -1}.get(char, 0)
+        current.append(char)
+    args.append("".join(current).strip())
+    return args
+
+
+def collect_shapes(files_lines, diag):
+    """Takes shape definitions out of every file; they may be used anywhere."""
+    shapes: Dict[str, Shape] = {}
+    rest = []
+    for lines in files_lines:
+        kept = []
+        i = 0
+        while i < len(lines):
+            line = lines[i]
+            if line.words[0] == "shape" and line.indent == 0:
+                name, params = parse_call(line.words[1:], line.loc, diag)
+                body = []
+                i += 1
+                while i < len(lines) and lines[i].indent > 0:
+                    body.append(lines[i])
+                    i += 1
+                if name is None:
+                    continue
+                if name in shapes:
+                    diag.error(line.loc, "shape '%s' defined twice" % name,
+                               (shapes[name].loc, "first defined here"))
+                    continue
+                if not body:
+                    diag.error(line.loc, "shape '%s' has no body" % name)
+                base = min((b.indent for b in body), default=0)
+                for b in body:
+                    b.indent -= base
+                shapes[name] = Shape(name, params, body, line.loc)
+                continue
+            kept.append(line)
+            i += 1
+        rest.append(kept)
+    return shapes, rest
+
+
+def expand(lines, shapes, diag, depth=0):
+    """Splices every `use`; lines out of a shape take the use line's indentation
+    and settings, and remember the use site."""
+    out = []
+    use_indent = None
+    for line in lines:
+        if use_indent is not None and line.indent > use_indent:
+            diag.error(line.loc, "lines may not be nested under a use; it has no body")
+            continue
+        use_indent = None
+        if line.words[0] != "use":
+            out.append(line)
+            continue
+        use_indent = line.indent
+        name, args = parse_call(line.words[1:], line.loc, diag)
+        if name is None:
+            continue
+        shape = shapes.get(name)
+        if shape is None:
+            diag.error(line.loc, "unknown shape '%s'" % name)
+            continue
+        shape.used = True
+        if len(args) != len(shape.params):
+            diag.error(line.loc, "shape '%s' takes %d arguments, given %d"
+                       % (name, len(shape.params), len(args)), (shape.loc, "defined here"))
+            continue
+        if depth > 16:
+            diag.error(line.loc, "shapes nest too deeply (a shape uses itself?)")
+            continue
+        values = dict(zip(shape.params, args))
+        body = []
+        for b in shape.body:
+            loc = Loc(b.loc.path, b.loc.line, line.loc)
+            words = [_substitute(w, values, loc, diag) for w in b.words]
+            body.append(Line(b.indent + line.indent, words, loc, line.settings))
+        out.extend(expand(body, shapes, diag, depth + 1))
+    return out
+
+
+def _substitute(word, values, loc, diag):
+    def repl(match):
+        key = match.group(1)
+        if key not in values:
+            diag.error(loc, "unknown shape parameter '{%s}'" % key)
+            return match.group(0)
+        return values[key]
+
+    return re.sub(r"\{(\w+)\}", repl, word)

@@ -1,0 +1,120 @@
+"""The one pass that derives what the emitters need, once: the tag dictionary,
+request/response pairs, storage layouts, the mixed lists, the kinds of each
+base, which accessors override a slot and which base overloads stay visible.
+
+It never fails: what it cannot resolve (an unknown class, a second response)
+it leaves unset, and the lint table reports it.
+"""
+
+from model import (MixedList, Tag, accessor_key, class_accessors, field_accessors, frozen_map,
+                   function_name, mixed_accessors)
+
+
+def resolve(model):
+    classes = dict(model.classes)
+
+    tags = {}
+    for t in model.declared_tags:
+        tags.setdefault(t.number, t)
+    for k in classes.values():
+        for f in k.fields:
+            if f.tag is not None:
+                tags.setdefault(f.tag, Tag(f.tag, f.name, f.loc))
+
+    responses = {}
+    for k in classes.values():
+        if k.category == "response" and k.request in classes:
+            responses.setdefault(k.request, k.name)
+
+    kinds = {}
+    for k in classes.values():
+        if k.base is not None:
+            kinds.setdefault(k.base, []).append(k.name)
+
+    for name, k in list(classes.items()):
+        mixed = _mixed_lists(k, classes)
+        k = k.but(mixed=frozen_map(mixed))
+        classes[name] = k.but(
+            response=responses.get(name) if k.category == "request" else None,
+            layout=tuple(_layout(k)),
+            kinds=tuple(kinds.get(name, ())) if k.category == "base" else (),
+            overrides=frozen_map(_overrides(k, classes)),
+            hidden=tuple(_hidden(k, classes)))
+    return model.__class__(model.subsystems, frozen_map(classes), model.enums, model.declared,
+                           model.declared_tags, frozen_map(sorted(tags.items())))
+
+
+def _mixed_lists(k, classes):
+    entries = {}
+    for f in k.fields:
+        if f.role == "mixed":
+            entries.setdefault(f.stem, []).append(f)
+    out = {}
+    for stem, fields in entries.items():
+        bases = {classes[f.kind].base if f.kind in classes else None for f in fields}
+        base = bases.pop() if len(bases) == 1 else None
+        out[stem] = MixedList(stem, base, tuple(fields))
+    return out
+
+
+def member_name(f):
+    """The storage name of a member: its element, or the stem of a mixed list."""
+    return f.stem if f.role == "mixed" else f.name
+
+
+def _layout(k):
+    members = [f for f, _ in k.members()]
+    words = k.storage
+    if words == ("element-order",):
+        return [member_name(f) for f in members] + ["SequenceNumber"]
+    if words == ("lists-last",):
+        single = ("value", "child", "attribute")
+        return ([member_name(f) for f in members if f.role in single] + ["SequenceNumber"]
+                + [member_name(f) for f in members if f.role not in single])
+    return list(words)
+
+
+def _slot_keys(k, classes):
+    base = classes.get(k.base) if k.base else None
+    if base is None or base.category != "base":
+        return {}
+    return {accessor_key(sl.op, sl.name): sl for sl in base.slots}
+
+
+def _overrides(k, classes):
+    """Member name (a mixed list's stem for its own accessors) -> the ops of its
+    accessors that override a slot."""
+    keys = _slot_keys(k, classes)
+    if not keys:
+        return {}
+    out = {}
+    for f, mixed in k.members():
+        if mixed is None:
+            out[f.name] = _matching(field_accessors(f), keys)
+            continue
+        out[mixed.stem] = _matching(mixed_accessors(mixed), keys)
+        for entry in mixed.entries:
+            out[entry.name] = _matching(field_accessors(entry), keys)
+    return out
+
+
+def _matching(accessors, keys):
+    return frozenset(op for op, name, t in accessors
+                     if accessor_key(op, name) in keys and keys[accessor_key(op, name)].type == t)
+
+
+def _hidden(k, classes):
+    """Function names the kind declares while the base has further overloads
+    of them that the kind does not declare, which would otherwise be hidden."""
+    keys = _slot_keys(k, classes)
+    if not keys:
+        return []
+    accessors = class_accessors(k)
+    declared = {accessor_key(op, name) for op, name, _ in accessors}
+    names = {function_name(op, name) for op, name, _ in accessors}
+    hidden = set()
+    for key, sl in keys.items():
+        fn = function_name(sl.op, sl.name)
+        if fn in names and key not in declared:
+            hidden.add(fn)
+    return sorted(hidden)
