@@ -18,7 +18,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 GENERATOR = os.path.join(ROOT, "tools", "zemgen")
 sys.path.insert(0, GENERATOR)
 
-import schema  # noqa: E402
+import parse  # noqa: E402
 import zemgen  # noqa: E402
 
 
@@ -233,6 +233,224 @@ BAD_SCHEMAS = [
         """}, """
         bad.schema:2: error: a value that is parsed needs a tag
         """),
+    ("a parsed child without a tag", {"bad.schema": """
+        aggregate VDNA
+          child Ref - VDNA
+        """}, """
+        bad.schema:2: error: a child that is parsed needs a tag
+        """),
+    ("child of a request", {"bad.schema": """
+        request VDNARq
+          child Other 5 VDNARq
+        response VDNARs
+        """}, """
+        bad.schema:2: error: a child must be an aggregate, 'VDNARq' is a request
+        """),
+    ("enumeration defined twice", {"bad.schema": """
+        enum E "|A|"
+        enum E "|B|"
+        aggregate VDNA
+          enum Kind 5 of E
+        """}, """
+        bad.schema:2: error: enumeration 'E' defined twice
+        bad.schema:1: note: first defined here
+        """),
+    ("enumerated value without its enumeration", {"bad.schema": """
+        aggregate VDNA
+          enum Kind 5
+        """}, """
+        bad.schema:2: error: an enumerated value needs 'of <Enumeration>'
+        """),
+    ("option on a kind without it", {"bad.schema": """
+        aggregate VDNA
+          amount Total 5 max 3
+        """}, """
+        bad.schema:2: error: option 'max' does not apply to kind 'amount'
+        """),
+    # A second limit would silently win over the first.
+    ("option given twice", {"bad.schema": """
+        aggregate VDNA
+          text Name 5 max 3 max 9
+        """}, """
+        bad.schema:2: error: option 'max' given twice
+        """),
+    # The integer check reads -1 as "no bound".
+    ("a bound of -1", {"bad.schema": """
+        aggregate VDNA
+          int Count 5 min -1 max 9
+        """}, """
+        bad.schema:2: error: 'min -1' would mean no bound; leave the option out
+        """),
+    ("shape defined twice", {"bad.schema": """
+        shape S()
+          text Name 5
+        shape S()
+          text Name 5
+        aggregate VDNA
+          use S()
+        """}, """
+        bad.schema:3: error: shape 'S' defined twice
+        bad.schema:1: note: first defined here
+        """),
+    ("request answered twice", {"bad.schema": """
+        request VDNARq
+          text Name 5
+        response VDNARs
+        response VDNBRs for VDNARq
+        """}, """
+        bad.schema:4: error: request 'VDNARq' already answered by 'VDNARs'
+        """),
+    ("a response with repeated values", {"bad.schema": """
+        request VDNARq
+          text Name 5
+        response VDNARs
+          repeated text Name -
+        """}, """
+        bad.schema:4: error: a response holds no repeated values
+        """),
+    ("unknown slot operation", {"bad.schema": """
+        base VDNB
+          fetch Name text
+        """}, """
+        bad.schema:2: error: unknown slot operation 'fetch' (expected create, get, set, getset, count, at, add, triple)
+        """),
+    ("slot declared twice", {"bad.schema": """
+        base VDNB
+          get Name text
+          getset Name text
+        """}, """
+        bad.schema:3: error: slot Get%s() declared twice in VDNB
+        bad.schema:2: note: first declared here
+        """.replace("%s", "Name")),
+    ("kind of something that is not a base", {"bad.schema": """
+        aggregate VDNA
+          text Name 5
+        aggregate VDNB : VDNA
+          text Name 5
+        """}, """
+        bad.schema:3: error: 'VDNA' is not a base
+        """),
+    ("keepbuild without a base", {"bad.schema": """
+        aggregate VDNA keepbuild
+          text Name 5
+        """}, """
+        bad.schema:1: error: keepbuild needs a base
+        """),
+    ("keepbuild on a kind of a pure base", {"bad.schema": """
+        base VDNB pure
+          get Name text
+        aggregate VDNA : VDNB keepbuild
+          text Name 5
+        """}, """
+        bad.schema:3: error: keepbuild on a kind of pure base 'VDNB', whose Build is pure
+        """),
+    # Without the lint this fails only in the C++ compiler: the kind stays abstract.
+    ("a kind of a pure base that lacks a slot", {"bad.schema": """
+        base VDNB pure
+          getset Name text
+          get Memo text
+        aggregate VDNA : VDNB
+          text Name 5
+        """}, """
+        bad.schema:4: error: VDNA lacks GetMemo(), a slot of pure base VDNB
+        bad.schema:3: note: slot declared here
+        """),
+    ("a parsed list of a pure base", {"bad.schema": """
+        base VDNB pure
+          get Name text
+        aggregate VDNK : VDNB
+          text Name 5
+        aggregate VDNA
+          list Part 6 VDNB
+        """}, """
+        bad.schema:6: error: a parsed list of pure base 'VDNB' cannot make its entries; list its kinds with 'list <Kind> <tag> <Class> in <Stem>'
+        """),
+    ("a mixed list entry that is no kind", {"bad.schema": """
+        aggregate VDNK
+          text Name 5
+        aggregate VDNA
+          list Part 6 VDNK in Parts
+        """}, """
+        bad.schema:4: error: 'VDNK' in mixed list Parts is not a kind of a base
+        """),
+    ("the kinds of a mixed list under two bases", {"bad.schema": """
+        base VDNB
+          get Name text
+        base VDNC
+          get Name text
+        aggregate VDNK : VDNB
+          text Name 5
+        aggregate VDNL : VDNC
+          text Name 5
+        aggregate VDNA
+          list K 6 VDNK in Parts
+          list L 7 VDNL in Parts
+        """}, """
+        bad.schema:11: error: the kinds of mixed list Parts do not share one base
+        """),
+    ("class defined twice", {"bad.schema": """
+        aggregate VDNA
+          text Name 5
+        aggregate VDNA
+          text Name 5
+        """}, """
+        bad.schema:3: error: class 'VDNA' defined twice
+        bad.schema:1: note: first defined here
+        """),
+    ("declared and defined", {"bad.schema": """
+        declare VDNA
+        aggregate VDNA
+          text Name 5
+        """}, """
+        bad.schema:1: error: class 'VDNA' is declared for later but also defined
+        bad.schema:2: note: defined here
+        """),
+    ("class name without the prefix", {"bad.schema": """
+        aggregate Address
+          text Name 5
+        """}, """
+        bad.schema:1: error: class names begin with 'VDN', found 'Address'
+        """),
+    ("request name", {"bad.schema": """
+        request VDNAQuery
+          text Name 5
+        """}, """
+        bad.schema:1: error: request classes end in 'Rq'
+        """),
+    ("response name", {"bad.schema": """
+        response VDNAnswer for VDNARq
+        """}, """
+        bad.schema:1: error: response classes end in 'Rs'
+        """),
+    ("unknown let setting", {"bad.schema": """
+        let layout lists-last
+        aggregate VDNA
+          text Name 5
+        """}, """
+        bad.schema:1: error: unknown setting 'layout' (expected storage)
+        """),
+    ("let with a value the setting does not take", {"bad.schema": """
+        let storage sideways
+        aggregate VDNA
+          text Name 5
+        """}, """
+        bad.schema:1: error: setting 'storage' takes element-order or lists-last, found 'sideways'
+        """),
+    # One fault in a shape line is reported once, at the line, however many
+    # classes the shape made.
+    ("one fault in a shape used three times", {"bad.schema": """
+        shape Named(Class)
+          aggregate {Class}
+            bool Active 5 max 3
+
+        use Named(VDNA)
+        use Named(VDNB)
+        use Named(VDNC)
+        """}, """
+        bad.schema:3: error: option 'max' does not apply to kind 'bool'
+        bad.schema:5: note: expanded from here
+        bad.schema:3: note: the same error in 2 other expansions of this line
+        """),
 ]
 
 VALID = {"ok.schema": """
@@ -338,22 +556,28 @@ NESTED_DUMP = """
     tag 714 OwnerID
     tag 1106 requestID
     enum Color |Red|Blue|
-    aggregate VDNPaintAdd element=PaintAdd subsystem=nest
-      value text Name 684 max=31
-      value enum Color 17 of=Color
-      value int Count 5 max=9 min=1
-      values guid OwnerID 714
-      list VDNPaintLine Line 30
-    aggregate VDNPaintLine element=PaintLine subsystem=nest
-      value amount Amount 42
-    request VDNPaintAddRq element=PaintAddRq subsystem=nest response=VDNPaintAddRs
-      child VDNPaintAdd PaintAdd 700
-    response VDNPaintAddRs element=PaintAddRs subsystem=nest for=VDNPaintAddRq
-      child VDNPaintAdd PaintRet None
-    request VDNPaintQueryRq element=PaintQueryRq subsystem=nest response=VDNPaintListRs
-      child VDNPaintLine Filter 701
-    response VDNPaintListRs element=PaintListRs subsystem=nest for=VDNPaintQueryRq
-      list VDNPaintAdd PaintRet None
+    aggregate VDNPaintAdd element=PaintAdd subsystem=nest  # nest.schema:9 via nest.schema:21
+      value text Name 684 max=31  # nest.schema:5 via nest.schema:10 via nest.schema:21
+      value enum Color 17 of=Color  # nest.schema:6 via nest.schema:10 via nest.schema:21
+      value int Count 5 min=1 max=9  # nest.schema:11 via nest.schema:21
+      values guid OwnerID 714  # nest.schema:12 via nest.schema:21
+      list VDNPaintLine Line 30  # nest.schema:13 via nest.schema:21
+      storage Name Color Count OwnerID Line SequenceNumber
+    aggregate VDNPaintLine element=PaintLine subsystem=nest  # nest.schema:14 via nest.schema:21
+      value amount Amount 42  # nest.schema:15 via nest.schema:21
+      storage Amount SequenceNumber
+    request VDNPaintAddRq element=PaintAddRq subsystem=nest response=VDNPaintAddRs  # nest.schema:16 via nest.schema:21
+      child VDNPaintAdd PaintAdd 700  # nest.schema:17 via nest.schema:21
+      storage PaintAdd
+    response VDNPaintAddRs element=PaintAddRs subsystem=nest for=VDNPaintAddRq  # nest.schema:18 via nest.schema:21
+      child VDNPaintAdd PaintRet None  # nest.schema:19 via nest.schema:21
+      storage PaintRet
+    request VDNPaintQueryRq element=PaintQueryRq subsystem=nest response=VDNPaintListRs  # nest.schema:23
+      child VDNPaintLine Filter 701  # nest.schema:24
+      storage Filter
+    response VDNPaintListRs element=PaintListRs subsystem=nest for=VDNPaintQueryRq  # nest.schema:25
+      list VDNPaintAdd PaintRet None  # nest.schema:26
+      storage PaintRet
     """
 
 
@@ -369,8 +593,8 @@ class ShapeTest(unittest.TestCase):
         self.assertEqual(stdout, textwrap.dedent(NESTED_DUMP).lstrip("\n"))
 
     def test_each_member_remembers_its_line_and_use_sites(self):
-        model = schema.parse(self.paths, self.tmp.name)
-        where = {(k.name, m.name): m.loc.where() for k in model.classes.values() for m in k.members}
+        model = parse.parse(self.paths, self.tmp.name)
+        where = {(k.name, f.name): f.loc.where() for k in model.classes.values() for f in k.fields}
         rows = [
             # Two shapes deep: the Named line, its use in Message, Message's use.
             (("VDNPaintAdd", "Name"), "nest.schema:5 via nest.schema:10 via nest.schema:21"),
@@ -399,8 +623,10 @@ class ShapeTest(unittest.TestCase):
             """})
         status, stdout, stderr = run(["--root", self.tmp.name, "--dump"] + paths)
         self.assertEqual((status, stderr), (0, ""))
-        self.assertEqual(stdout, "tag 1 X\ntag 2 Y\naggregate VDNA element=A subsystem=pair\n"
-                                 "  value text X 1\n  value text Y 2\n")
+        self.assertEqual(stdout, "tag 1 X\ntag 2 Y\naggregate VDNA element=A subsystem=pair  # pair.schema:6 via pair.schema:9\n"
+                                 "  value text X 1  # pair.schema:2 via pair.schema:7 via pair.schema:9\n"
+                                 "  value text Y 2  # pair.schema:3 via pair.schema:7 via pair.schema:9\n"
+                                 "  storage X Y SequenceNumber\n")
 
 
 class OutputTest(unittest.TestCase):
@@ -444,6 +670,66 @@ class OutputTest(unittest.TestCase):
             rewritten = sorted(name for name, (_, mtime) in after.items() if mtime != old)
             self.assertEqual(rewritten, [os.path.join("src", "ok.cpp")])
             self.assertNotEqual(after[os.path.join("src", "ok.cpp")][0], "edited by hand\n")
+
+
+GOLDEN = os.path.join(ROOT, "tests", "golden")
+RENEW = ("python3 tools/zemgen/zemgen.py --root . --out tests/golden/expected tests/golden/fixture.schema && "
+         "python3 tools/zemgen/zemgen.py --root . --dump tests/golden/fixture.schema > tests/golden/fixture.dump")
+
+
+class GoldenTest(unittest.TestCase):
+    """The fixture uses every member kind and class feature once; its whole
+    generated tree and its resolved model are checked in."""
+
+    def fail_with_renew(self, what, diff):
+        self.fail("%s differs from the checked-in golden output:\n%s\nIf the change is intended, renew it "
+                  "from the repository root with:\n  %s" % (what, diff, RENEW))
+
+    def test_generated_tree_matches(self):
+        import difflib
+        with tempfile.TemporaryDirectory() as tmp:
+            status, _, stderr = run(["--root", ROOT, "--out", tmp, os.path.join(GOLDEN, "fixture.schema")])
+            self.assertEqual((status, stderr), (0, ""))
+            got, want = snapshot(tmp), snapshot(os.path.join(GOLDEN, "expected"))
+            self.assertEqual(sorted(got), sorted(want), "the generated files differ; renew with:\n  " + RENEW)
+            for name in sorted(got):
+                if got[name][0] != want[name][0]:
+                    diff = "".join(difflib.unified_diff(want[name][0].splitlines(True), got[name][0].splitlines(True),
+                                                        "expected/" + name, "generated/" + name))
+                    self.fail_with_renew(name, diff)
+
+    def test_dump_matches(self):
+        import difflib
+        status, stdout, stderr = run(["--root", ROOT, "--dump", os.path.join(GOLDEN, "fixture.schema")])
+        self.assertEqual((status, stderr), (0, ""))
+        with open(os.path.join(GOLDEN, "fixture.dump"), encoding="utf-8") as handle:
+            want = handle.read()
+        if stdout != want:
+            self.fail_with_renew("the dump", "".join(difflib.unified_diff(
+                want.splitlines(True), stdout.splitlines(True), "fixture.dump", "--dump")))
+
+
+class LintTableTest(unittest.TestCase):
+    """Every message docs/ARCHITECTURE.md lists has a bad schema above."""
+
+    def test_every_documented_message_has_a_row(self):
+        with open(os.path.join(ROOT, "docs", "ARCHITECTURE.md"), encoding="utf-8") as handle:
+            text = handle.read()
+        table = text[text.index("### Lint errors"):]
+        table = table[:table.index("\n\n", table.index("| --- |"))]
+        outputs = "\n".join(expected for _, _, expected in BAD_SCHEMAS)
+        messages = []
+        for row in table.splitlines():
+            if row.startswith("| `"):
+                messages += re.findall(r"`([^`]+)`", row.split(" | ")[0])
+        self.assertGreater(len(messages), 20)
+        for message in messages:
+            # 'X' stands for a name, a lone capital for a number or a type.
+            pattern = re.escape(message)
+            pattern = re.sub(r"'[A-Za-z{}\\]+'", "'[^']*'", pattern)
+            pattern = re.sub(r"\b[A-Z]\b", r"\\S+", pattern)
+            with self.subTest(message):
+                self.assertRegex(outputs, "error: " + pattern)
 
 
 if __name__ == "__main__":

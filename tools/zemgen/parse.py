@@ -185,11 +185,13 @@ def parse(paths, root, diag=None):
     for (subsystem, _), raw in zip(subsystems, files_lines):
         lines = expand(apply_lets(raw, diag), shapes, diag)
         current = None
+        skipping = False  # the members of a class whose header was refused
         for line in lines:
             head = line.words[0]
             if line.indent == 0:
                 close(current)
                 current = None
+                skipping = False
                 if head == "enum":
                     if len(line.words) != 3 or not line.words[2].startswith('"'):
                         diag.error(line.loc, "expected 'enum <Name> \"|A|B|\"'")
@@ -218,11 +220,13 @@ def parse(paths, root, diag=None):
                     header = _class_header(line, subsystem, diag)
                     if header is not None:
                         current = _ClassDraft(header, line.settings)
+                    skipping = header is None
                 else:
                     diag.error(line.loc, "unknown declaration '%s'" % head)
                 continue
             if current is None:
-                diag.error(line.loc, "member line outside a class")
+                if not skipping:
+                    diag.error(line.loc, "member line outside a class")
                 continue
             if current.head["category"] == "base":
                 _parse_slots(current.head["name"], line, current.slots, diag)

@@ -86,9 +86,12 @@ def dump(model):
                 extra += " overrides=%s" % ",".join(sorted(over))
             out.append("  %s %s %s %s%s  # %s" % (f.role, f.kind, f.name, f.tag, extra, f.loc.where()))
         for mixed in k.mixed.values():
-            out.append("  mixed %s base=%s kinds=%s" % (mixed.stem, mixed.base,
-                                                       ",".join(e.name for e in mixed.entries)))
-        out.append("  storage %s" % " ".join(k.layout))
+            over = k.overrides.get(mixed.stem)
+            out.append("  mixed %s base=%s kinds=%s%s" % (mixed.stem, mixed.base,
+                                                         ",".join(e.name for e in mixed.entries),
+                                                         " overrides=%s" % ",".join(sorted(over)) if over else ""))
+        layout = [n for n in k.layout if n != "SequenceNumber" or k.category == "aggregate"]
+        out.append("  storage %s" % " ".join(layout))
         if k.hidden:
             out.append("  using %s" % " ".join(k.hidden))
     return "\n".join(out) + "\n"
