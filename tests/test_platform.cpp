@@ -247,6 +247,25 @@ TEST(MsgSetRequest, SetRequestIDCopies) {
     EXPECT_EQ(nullptr, assigned.GetRequestID());
 }
 
+// A request that holds a map, as the transaction add requests do.
+class MapRq : public TestRq {
+public:
+    MacroMap* GetMacroMap() override { return &map_; }
+    bool RequiresResponseBuilding() const override { return !map_.empty(); }
+
+private:
+    MacroMap map_;
+};
+
+TEST(MsgSetResponse, ReachesItsRequestsMacroMap) {
+    MapRq rq;
+    TestRs rs(&rq);
+    ASSERT_NE(nullptr, rs.GetRequest());
+    EXPECT_EQ(rq.GetMacroMap(), rs.GetRequest()->GetMacroMap()) << "through the base's virtual operation";
+    EXPECT_FALSE(rs.GetRequest()->RequiresResponseBuilding());
+    EXPECT_TRUE(rs.AddMacroDefinitions()) << "the default registers nothing, which is success";
+}
+
 TEST(MsgSetResponse, KeepsItsRequest) {
     TestRq rq;
     TestRs rs(&rq);
@@ -358,10 +377,56 @@ TEST_F(MacroManagerTest, NameQuestions) {
         EXPECT_EQ(row.tooLong, mm->MacroNameTooLong(name));
         EXPECT_EQ(row.invalid, mm->MacroNameInvalid(name));
         EXPECT_FALSE(mm->MacroNameDefined(name));
-        const bool usable = !row.tooLong && !row.invalid;
-        EXPECT_EQ(usable, mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("ID-1")));
-        EXPECT_EQ(usable, mm->MacroNameDefined(name));
+        // Length is asked by the definer; the registry takes any valid name.
+        EXPECT_EQ(!row.invalid, mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("ID-1")));
+        EXPECT_EQ(!row.invalid, mm->MacroNameDefined(name));
     }
+}
+
+TEST_F(MacroManagerTest, PointerFormsAnswerAsTheReferenceForms) {
+    zem_string defined("Inv1");
+    zem_string reserved("Bill7");
+    zem_string fresh("Est2");
+    zem_string tooLong(std::string(MacroManager::kMaxNameLength + 1, 'a').c_str());
+    zem_string invalid("9x");
+    ASSERT_TRUE(mm->AddMacroDefinition(zem_string("TxnID"), defined, zem_string("T-1")));
+    ASSERT_TRUE(mm->ReserveNameForUse(reserved));
+    for (const zem_string* name : {&defined, &reserved, &fresh, &tooLong, &invalid}) {
+        SCOPED_TRACE(name->c_str());
+        EXPECT_EQ(mm->MacroNameDefined(*name), mm->MacroNameDefined(name));
+        EXPECT_EQ(mm->MacroNameTooLong(*name), mm->MacroNameTooLong(name));
+        EXPECT_EQ(mm->MacroNameInvalid(*name), mm->MacroNameInvalid(name));
+    }
+    EXPECT_FALSE(mm->MacroNameDefined(static_cast<const zem_string*>(nullptr)));
+    EXPECT_FALSE(mm->MacroNameTooLong(static_cast<const zem_string*>(nullptr)));
+    EXPECT_TRUE(mm->MacroNameInvalid(static_cast<const zem_string*>(nullptr)));
+    EXPECT_FALSE(mm->ReserveNameForUse(static_cast<const zem_string*>(nullptr)));
+
+    const zem_string field("TxnID");
+    const zem_string id("T-2");
+    EXPECT_FALSE(mm->AddMacroDefinition(nullptr, &fresh, &id));
+    EXPECT_FALSE(mm->AddMacroDefinition(&field, nullptr, &id));
+    EXPECT_FALSE(mm->AddMacroDefinition(&field, &fresh, nullptr));
+    EXPECT_FALSE(mm->MacroNameDefined(fresh)) << "a refused pointer call changes nothing";
+    EXPECT_TRUE(mm->ReserveNameForUse(&fresh));
+    EXPECT_TRUE(mm->AddMacroDefinition(&field, &fresh, &id));
+    EXPECT_FALSE(mm->AddMacroDefinition(&field, &defined, &id));
+}
+
+TEST_F(MacroManagerTest, RefusedDefinitionChangesNothing) {
+    zem_string name("1abc");
+    EXPECT_TRUE(mm->ReserveNameForUse(name)) << "a reservation does not ask for validity";
+    EXPECT_FALSE(mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("T-1")));
+    EXPECT_TRUE(mm->MacroNameDefined(name)) << "the reservation stays";
+    MacroEntry* entry = nullptr;
+    EXPECT_FALSE(mm->ExpandMacro(&name, &entry));
+
+    zem_string taken("Inv1");
+    ASSERT_TRUE(mm->AddMacroDefinition(zem_string("TxnID"), taken, zem_string("first")));
+    EXPECT_FALSE(mm->AddMacroDefinition(zem_string("TxnLineID"), taken, zem_string("second")));
+    ASSERT_TRUE(mm->ExpandMacro(&taken, &entry));
+    EXPECT_STREQ("first", entry->GetIdentifier().c_str());
+    EXPECT_STREQ("TxnID", entry->GetField().c_str());
 }
 
 TEST_F(MacroManagerTest, DefineExpandAndClear) {

@@ -63,7 +63,9 @@ bool MacroManager::ReserveNameForUse(const zem_string& name) {
 
 bool MacroManager::AddMacroDefinition(const zem_string& field, const zem_string& name,
                                       const zem_string& identifier) {
-    if (MacroNameInvalid(name) || MacroNameTooLong(name)) return false;
+    // Length is the definer's question (MacroNameTooLong), not a condition of
+    // registering: a valid name of any length is taken.
+    if (MacroNameInvalid(name)) return false;
     std::string key(name.c_str());
     if (definitions_.count(key) != 0) return false;
     definitions_.emplace(key, MacroEntry(field, identifier));
@@ -78,6 +80,19 @@ bool MacroManager::ExpandMacro(const zem_string* name, MacroEntry** entry) {
     if (found == definitions_.end()) return false;
     *entry = &found->second;
     return true;
+}
+
+bool MacroManager::MacroNameDefined(const zem_string* name) const { return name && MacroNameDefined(*name); }
+
+bool MacroManager::MacroNameTooLong(const zem_string* name) const { return name && MacroNameTooLong(*name); }
+
+bool MacroManager::MacroNameInvalid(const zem_string* name) const { return !name || MacroNameInvalid(*name); }
+
+bool MacroManager::ReserveNameForUse(const zem_string* name) { return name && ReserveNameForUse(*name); }
+
+bool MacroManager::AddMacroDefinition(const zem_string* field, const zem_string* name,
+                                      const zem_string* identifier) {
+    return field && name && identifier && AddMacroDefinition(*field, *name, *identifier);
 }
 
 void MacroManager::Clear() {

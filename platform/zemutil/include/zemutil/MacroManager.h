@@ -21,29 +21,48 @@ private:
     zem_string identifier_;
 };
 
-// The process-wide registry of macro names. A macro attribute text has the
-// form "name" or "name:field".
+// The process-wide registry of macro names; names live for one message set.
+// A macro attribute text has the form "name" or "name:field".
 class ZEMUTIL_API MacroManager {
 public:
     static constexpr int kMaxNameLength = 64;
 
     static MacroManager* GetMacroManager();
 
-    // Splits text into name and field; false when the text names nothing.
+    // Splits text at its first colon into name and field (an empty field when
+    // there is no colon); false for a null or empty text or one that starts
+    // with a colon, and then name and field are left as they were.
     bool DecomposeMacro(const zem_string* text, zem_string& name, zem_string& field) const;
 
+    // Defined or reserved.
     bool MacroNameDefined(const zem_string& name) const;
+    // More than kMaxNameLength characters.
     bool MacroNameTooLong(const zem_string& name) const;
-    // A name is letters, digits and "_", starting with a letter or "_".
+    // A valid name is ASCII letters, digits and "_", starting with a letter or
+    // "_"; the empty name is invalid.
     bool MacroNameInvalid(const zem_string& name) const;
 
+    // Reserves a name that is not yet defined, so that a second definer in
+    // the same message set is told it is already defined. False when the name
+    // is defined or already reserved.
     bool ReserveNameForUse(const zem_string& name);
-    // False when the name is unusable or already defined.
+    // True when the name is valid and not yet defined (a reservation of it is
+    // fulfilled); false otherwise, and then nothing changes.
     bool AddMacroDefinition(const zem_string& field, const zem_string& name, const zem_string& identifier);
-    // The entry stays owned by the registry.
+    // True with *entry set when the name is defined; the entry stays the
+    // registry's until Clear. Otherwise false and *entry null.
     bool ExpandMacro(const zem_string* name, MacroEntry** entry);
 
-    // Forgets every name; for hosts that start a new message set.
+    // The same questions for callers that hold pointers: a null name is not
+    // defined, not too long, invalid, and can be neither reserved nor defined.
+    bool MacroNameDefined(const zem_string* name) const;
+    bool MacroNameTooLong(const zem_string* name) const;
+    bool MacroNameInvalid(const zem_string* name) const;
+    bool ReserveNameForUse(const zem_string* name);
+    bool AddMacroDefinition(const zem_string* field, const zem_string* name, const zem_string* identifier);
+
+    // Forgets every definition and reservation; a host calls it when a new
+    // message set starts.
     void Clear();
 
 private:

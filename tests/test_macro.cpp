@@ -1,0 +1,780 @@
+// The macro runtime: the add request's map, the defMacro road, numbering,
+// the registration of a response's identifiers and the expansion of uses.
+// The map is ordered by heap addresses, so nothing here depends on its order.
+
+#include "support/capture.h"
+
+#include "framework/macro.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace macro = zemmorlax::macro;
+using macro::MacroMap;
+
+std::string S(const zem_string* text) { return text ? text->c_str() : "<null>"; }
+
+// "key=name" of every entry, sorted.
+std::vector<std::string> Entries(const MacroMap& map) {
+    std::vector<std::string> out;
+    for (const auto& entry : map) out.push_back(S(entry.first) + "=" + S(entry.second));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A map that frees its texts, as a request does.
+struct OwnedMap {
+    MacroMap map;
+    OwnedMap() = default;
+    OwnedMap(const OwnedMap&) = delete;
+    OwnedMap& operator=(const OwnedMap&) = delete;
+    ~OwnedMap() { macro::FreeMap(map); }
+    void Add(const char* key, const char* name) { map.emplace(new zem_string(key), new zem_string(name)); }
+};
+
+class MacroTest : public ::testing::Test {
+protected:
+    void SetUp() override { registry->Clear(); }
+    void TearDown() override { registry->Clear(); }
+
+    void DefineInRegistry(const char* name, const char* identifier) {
+        ASSERT_TRUE(registry->AddMacroDefinition(zem_string("TxnID"), zem_string(name), zem_string(identifier)));
+    }
+    std::string Expanded(const char* name) {
+        zem_string text(name);
+        MacroEntry* entry = nullptr;
+        if (!registry->ExpandMacro(&text, &entry)) return "<undefined>";
+        return entry->GetIdentifier().c_str();
+    }
+
+    MacroManager* registry = MacroManager::GetMacroManager();
+};
+
+// ---- the map -----------------------------------------------------------------
+
+TEST_F(MacroTest, CopyMapMakesNewTextsAndFreesWhatTheTargetHeld) {
+    OwnedMap from;
+    from.Add("TxnID:InvoiceAdd:0", "Inv1");
+    from.Add("TxnLineID:InvoiceLineAdd:2", "Line2");
+    from.map.emplace(new zem_string("TxnID:ChargeAdd:0"), nullptr);  // a host may leave a name out
+
+    OwnedMap to;
+    to.Add("stale", "gone");
+    macro::CopyMap(to.map, from.map);
+    EXPECT_EQ(Entries(from.map), Entries(to.map));
+    for (const auto& entry : to.map) {
+        EXPECT_EQ(0u, from.map.count(entry.first)) << "a copy owns new key objects";
+        for (const auto& source : from.map)
+            if (entry.second) {
+                EXPECT_NE(source.second, entry.second) << "and new names";
+            }
+    }
+
+    macro::CopyMap(to.map, to.map);
+    EXPECT_EQ(3u, to.map.size()) << "copying a map onto itself keeps it";
+
+    macro::FreeMap(to.map);
+    EXPECT_TRUE(to.map.empty());
+    macro::CopyMap(to.map, MacroMap());
+    EXPECT_TRUE(to.map.empty());
+}
+
+TEST(MacroKey, Split) {
+    struct Row {
+        const char* key;  // null: no key
+        bool split;
+        const char* field;
+        const char* kind;
+        const char* sequence;
+    };
+    const Row rows[] = {
+        {"TxnID:InvoiceAdd:0", true, "TxnID", "InvoiceAdd", "0"},
+        {"TxnLineID:InvoiceLineAdd:12", true, "TxnLineID", "InvoiceLineAdd", "12"},
+        {"TxnID:DepositLineAdd:3:x", true, "TxnID", "DepositLineAdd", "3:x"},
+        {":InvoiceAdd:0", true, "", "InvoiceAdd", "0"},
+        {"::", true, "", "", ""},
+        {"TxnID:InvoiceAdd", false, "f", "k", "s"},
+        {"TxnID", false, "f", "k", "s"},
+        {"", false, "f", "k", "s"},
+        {nullptr, false, "f", "k", "s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key ? row.key : "<null>");
+        zem_string key(row.key);
+        zem_string field("f");
+        zem_string kind("k");
+        zem_string sequence("s");
+        EXPECT_EQ(row.split, macro::SplitKey(row.key ? &key : nullptr, field, kind, sequence));
+        EXPECT_STREQ(row.field, field.c_str());
+        EXPECT_STREQ(row.kind, kind.c_str());
+        EXPECT_STREQ(row.sequence, sequence.c_str());
+    }
+}
+
+// ---- defining ----------------------------------------------------------------
+
+TEST_F(MacroTest, DefineRoad) {
+    const std::string tooLong(MacroManager::kMaxNameLength + 1, 'a');
+    struct Row {
+        const char* label;
+        std::string text;  // "<null>": no text
+        bool lent;
+        const char* sequence;  // null: the aggregate has none
+        macro::Definition outcome;
+        int code;
+        std::vector<std::string> entries;
+        bool reserved;  // the name is taken afterwards
+    };
+    using D = macro::Definition;
+    const Row rows[] = {
+        {"header", "Inv1:TxnID", true, "0", D::Recorded, 0, {"TxnID:InvoiceAdd:0=Inv1"}, true},
+        {"line two", "L2:TxnLineID", true, "2", D::Recorded, 0, {"TxnLineID:InvoiceAdd:2=L2"}, true},
+        {"no field", "Inv1", true, "0", D::Recorded, 0, {":InvoiceAdd:0=Inv1"}, true},
+        {"field after the first colon", "Inv1:a:b", true, "0", D::Recorded, 0, {"a:b:InvoiceAdd:0=Inv1"}, true},
+        {"defined", "Taken:TxnID", true, "0", D::Refused, 9100, {}, true},
+        {"reserved", "Held:TxnID", true, "0", D::Refused, 9100, {}, true},
+        {"reserved and invalid", "9held:TxnID", true, "0", D::Refused, 9100, {}, true},
+        {"too long", tooLong + ":TxnID", true, "0", D::Refused, 9101, {}, false},
+        {"too long and invalid", tooLong + "-:TxnID", true, "0", D::Refused, 9101, {}, false},
+        {"starts with a digit", "1bad:TxnID", true, "0", D::Refused, 9102, {}, false},
+        {"holds a dash", "a-b:TxnID", true, "0", D::Refused, 9102, {}, false},
+        {"empty", "", true, "0", D::Ignored, 0, {}, false},
+        {"starts with a colon", ":TxnID", true, "0", D::Ignored, 0, {}, false},
+        {"null", "<null>", true, "0", D::Ignored, 0, {}, false},
+        {"no map", "Inv1:TxnID", false, "0", D::NotLent, 0, {}, false},
+        {"no sequence number", "Inv1:TxnID", true, nullptr, D::NotLent, 0, {}, false},
+        {"refused without a map", "Taken:TxnID", false, "0", D::Refused, 9100, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        registry->Clear();
+        DefineInRegistry("Taken", "T-0");
+        registry->ReserveNameForUse(zem_string("Held"));
+        registry->ReserveNameForUse(zem_string("9held"));
+
+        const bool hasText = row.text != "<null>";
+        zem_string text(row.text.c_str());
+        zem_string sequence(row.sequence);
+        macro::Text defMacro(new zem_string("earlier"));
+        zemmorlax::StatusRecord status;
+        OwnedMap lent;
+        const macro::Definition outcome =
+            macro::Define(hasText ? &text : nullptr, defMacro, status, row.lent ? &lent.map : nullptr, "InvoiceAdd",
+                          row.sequence ? &sequence : nullptr);
+
+        EXPECT_EQ(row.outcome, outcome);
+        EXPECT_EQ(hasText ? row.text : "<null>", S(defMacro.get())) << "the text is kept in every case";
+        EXPECT_EQ(row.code, status.code);
+        if (row.code) {
+            EXPECT_EQ(row.text, S(status.param1.get()));
+            EXPECT_EQ(nullptr, status.param2);
+        }
+        EXPECT_EQ(row.entries, Entries(lent.map));
+        zem_string name;
+        zem_string field;
+        if (hasText && registry->DecomposeMacro(&text, name, field)) {
+            EXPECT_EQ(row.reserved, registry->MacroNameDefined(name)) << name.c_str();
+        }
+    }
+}
+
+TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
+    DefineInRegistry("Taken", "T-0");
+    struct Row {
+        const char* label;
+        const char* first;
+        const char* second;
+        int code;
+        const char* param1;
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"refused, then good", "Taken:TxnID", "Inv2:TxnID", 9100, "Taken:TxnID", {"TxnID:InvoiceAdd:0=Inv2"}},
+        {"good, then good", "Inv1:TxnID", "Inv2:TxnID", 0, "", {"TxnID:InvoiceAdd:0=Inv1", "TxnID:InvoiceAdd:0=Inv2"}},
+        {"refused twice", "Taken:TxnID", "1bad:TxnID", 9102, "1bad:TxnID", {}},
+        {"the same name twice", "Inv1:TxnID", "Inv1:TxnID", 9100, "Inv1:TxnID", {"TxnID:InvoiceAdd:0=Inv1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        registry->Clear();
+        DefineInRegistry("Taken", "T-0");
+        macro::Text defMacro;
+        zemmorlax::StatusRecord status;
+        OwnedMap lent;
+        const zem_string sequence("0");
+        for (const char* text : {row.first, row.second}) {
+            const zem_string attribute(text);
+            macro::Define(&attribute, defMacro, status, &lent.map, "InvoiceAdd", &sequence);
+        }
+        EXPECT_EQ(row.code, status.code);
+        if (row.code) {
+            EXPECT_STREQ(row.param1, status.param1->c_str());
+        }
+        EXPECT_EQ(row.entries, Entries(lent.map));
+        EXPECT_STREQ(row.second, defMacro->c_str());
+    }
+}
+
+TEST_F(MacroTest, DefineFromItsOwnText) {
+    macro::Text defMacro(new zem_string("Inv1:TxnID"));
+    zemmorlax::StatusRecord status;
+    OwnedMap lent;
+    const zem_string sequence("0");
+    EXPECT_EQ(macro::Definition::Recorded,
+              macro::Define(defMacro.get(), defMacro, status, &lent.map, "InvoiceAdd", &sequence));
+    EXPECT_STREQ("Inv1:TxnID", defMacro->c_str());
+    EXPECT_EQ(std::vector<std::string>{"TxnID:InvoiceAdd:0=Inv1"}, Entries(lent.map));
+}
+
+// What a class that accepts defMacro hands on from its record.
+struct Definer {
+    zemmorlax::StatusRecord status;
+    bool SetStatus(RequestStatus& out) const { return status.Report(out, true); }
+};
+
+TEST_F(MacroTest, RefusalIsReportedWithParameterOneOnly) {
+    registry->ReserveNameForUse(zem_string("Inv1"));
+    Definer definer;
+    definer.status.RecordValue(3070, TAG_TxnID, zem_string("an earlier failure"));
+    macro::Text defMacro;
+    const zem_string text("Inv1:TxnID");
+    EXPECT_EQ(macro::Definition::Refused,
+              macro::Define(&text, defMacro, definer.status, nullptr, "InvoiceAdd", nullptr));
+    EXPECT_TRUE(macro::Stored(definer.status));
+
+    const zemtest::Reported reported = zemtest::Report(definer);
+    EXPECT_TRUE(reported.answered);
+    EXPECT_EQ(9100, reported.code);
+    EXPECT_EQ("Inv1:TxnID", reported.param1);
+    EXPECT_EQ("", reported.param2);
+}
+
+TEST(MacroDefMacro, BuiltWheneverPresent) {
+    struct Row {
+        const char* text;  // null: none held
+        const char* built;
+    };
+    const Row rows[] = {{"Inv1:TxnID", "attr defMacro=Inv1:TxnID"}, {"", "attr defMacro="}, {nullptr, ""}};
+    for (const Row& row : rows) {
+        macro::Text defMacro(row.text ? new zem_string(row.text) : nullptr);
+        zemtest::RecordingWriter writer;
+        macro::BuildDefMacro(writer, defMacro);
+        EXPECT_EQ(row.built, writer.Joined()) << (row.text ? row.text : "<null>");
+    }
+}
+
+TEST(MacroDefMacro, CopyRefusalCarriesOnlyTheMacroCodes) {
+    struct Row {
+        int code;
+        bool carried;
+    };
+    const Row rows[] = {{9100, true}, {9101, true}, {9102, true}, {3070, false}, {3040, false}, {0, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        zemmorlax::StatusRecord from;
+        if (row.code >= 9100)
+            from.RecordMacro(row.code, zem_string("Inv1:TxnID"));
+        else if (row.code)
+            from.RecordValue(row.code, TAG_TxnID, zem_string("bad"));
+        zemmorlax::StatusRecord to;
+        macro::CopyRefusal(to, from);
+        EXPECT_EQ(row.carried ? row.code : 0, to.code);
+        EXPECT_EQ(row.carried, macro::Stored(to));
+        if (row.carried) {
+            EXPECT_STREQ("Inv1:TxnID", to.param1->c_str());
+        }
+    }
+}
+
+// ---- numbering ----------------------------------------------------------------
+
+TEST(MacroNumbering, SequenceText) {
+    const std::pair<std::size_t, const char*> rows[] = {{0, "0"}, {2, "2"}, {12, "12"}, {4294967296u, "4294967296"}};
+    for (const auto& row : rows) EXPECT_STREQ(row.second, macro::SequenceText(row.first).c_str());
+}
+
+// Entries of a mixed list, numbered as a parsing add or a result's Add does.
+macro::Text Copy(const macro::Text& text) { return macro::Text(text ? new zem_string(*text) : nullptr); }
+
+struct Entry {
+    Entry() : sequence(new zem_string("0")) {}
+    Entry(const Entry& other) : sequence(Copy(other.sequence)) {}
+    virtual ~Entry() = default;
+    void SetSequenceNumber(const zem_string* value) { sequence.reset(value ? new zem_string(*value) : nullptr); }
+    macro::Text sequence;
+};
+struct Line : Entry {};
+struct Group : Entry {};
+
+TEST(MacroNumbering, LinesCountGroupsButGroupsKeepZero) {
+    std::vector<std::unique_ptr<Entry>> list;
+    Line* first = macro::AppendNumbered(list, new Line());
+    list.emplace_back(new Group());  // a group takes a position, never a number
+    Line* second = macro::AppendNumbered(list, new Line());
+    ASSERT_EQ(3u, list.size());
+    EXPECT_EQ(first, list[0].get());
+    EXPECT_EQ(second, list[2].get());
+    EXPECT_STREQ("0", list[0]->sequence->c_str());
+    EXPECT_STREQ("0", list[1]->sequence->c_str());
+    EXPECT_STREQ("2", list[2]->sequence->c_str());
+
+    Line source;
+    source.SetSequenceNumber(nullptr);
+    Line* copy = macro::AppendNumbered(list, new Line(source));
+    EXPECT_STREQ("3", copy->sequence->c_str()) << "a numbered copy takes its position, not its source's number";
+}
+
+// ---- registering ---------------------------------------------------------------
+
+struct RegisterRow {
+    const char* label;
+    const char* field;  // null: none
+    const char* kind;
+    const char* sequence;
+    const char* name;
+    bool registered;
+    const char* expanded;  // what the name stands for afterwards
+    int errors;            // "Invalid macro definition" entries logged
+};
+
+TEST_F(MacroTest, RegisterHeaderIdentifier) {
+    DefineInRegistry("Taken", "T-0");
+    const RegisterRow rows[] = {
+        {"match", "TxnID", "InvoiceAdd", "0", "Inv1", true, "T-1", 0},
+        {"kind compared exactly", "TxnID", "invoiceadd", "0", "Inv1", false, "<undefined>", 0},
+        {"other kind", "TxnID", "InvoiceLineAdd", "0", "Inv1", false, "<undefined>", 0},
+        {"other sequence", "TxnID", "InvoiceAdd", "1", "Inv1", false, "<undefined>", 0},
+        {"sequence compared whole", "TxnID", "InvoiceAdd", "00", "Inv1", false, "<undefined>", 0},
+        {"field of another identifier", "TxnLineID", "InvoiceAdd", "0", "Inv1", false, "<undefined>", 0},
+        {"field no tag names", "Bogus", "InvoiceAdd", "0", "Inv1", false, "<undefined>", 0},
+        {"no field in the definition", "", "InvoiceAdd", "0", "Inv1", false, "<undefined>", 0},
+        {"refused by the registry", "TxnID", "InvoiceAdd", "0", "Taken", false, "T-0", 1},
+        {"null field", nullptr, "InvoiceAdd", "0", "Inv1", false, "<undefined>", 0},
+        {"null kind", "TxnID", nullptr, "0", "Inv1", false, "<undefined>", 0},
+        {"null sequence", "TxnID", "InvoiceAdd", nullptr, "Inv1", false, "<undefined>", 0},
+        {"null name", "TxnID", "InvoiceAdd", "0", nullptr, false, "<undefined>", 0},
+    };
+    for (const RegisterRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        zemtest::LogCapture log;
+        const zem_string field(row.field), kind(row.kind), sequence(row.sequence), name(row.name);
+        const macro::Key key{row.field ? &field : nullptr, row.kind ? &kind : nullptr,
+                             row.sequence ? &sequence : nullptr, row.name ? &name : nullptr};
+        const zem_string ownSequence("0");
+        const zem_string txnID("T-1");
+        EXPECT_EQ(row.registered, macro::Register(key, "VDNInvoiceRet::AddToMacroMap", "InvoiceAdd", &ownSequence,
+                                                  {{TAG_TxnID, &txnID}}));
+        EXPECT_EQ(row.expanded, Expanded(row.name ? row.name : "Inv1"));
+        ASSERT_EQ(static_cast<std::size_t>(row.errors), log.entries.size());
+        for (const auto& entry : log.entries) {
+            EXPECT_EQ(LogLevel::Error, entry.level);
+            EXPECT_EQ("VDNInvoiceRet::AddToMacroMap", entry.source);
+            EXPECT_EQ("Invalid macro definition", entry.message);
+        }
+        registry->Clear();
+        DefineInRegistry("Taken", "T-0");
+    }
+}
+
+TEST_F(MacroTest, RegisterAsksPresenceNotContent) {
+    struct Row {
+        const char* label;
+        const char* field;
+        bool txnIDHeld;
+        bool lineIDHeld;
+        bool registered;
+        const char* expanded;
+    };
+    const Row rows[] = {
+        {"TxnID by its field", "TxnID", true, true, true, "TXN"},
+        {"TxnLineID by its field", "TxnLineID", true, true, true, "LINE"},
+        {"named identifier absent", "TxnLineID", true, false, false, "<undefined>"},
+        {"the other one absent", "TxnID", true, false, true, "TXN"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        registry->Clear();
+        const zem_string field(row.field), kind("DepositLineAdd"), sequence("1"), name("Dep1");
+        const zem_string txnID("TXN"), lineID("LINE");
+        EXPECT_EQ(row.registered,
+                  macro::Register({&field, &kind, &sequence, &name}, "VDNDepositLineRet::AddToMacroMap",
+                                  "DepositLineAdd", &sequence,
+                                  {{TAG_TxnID, row.txnIDHeld ? &txnID : nullptr},
+                                   {TAG_TxnLineID, row.lineIDHeld ? &lineID : nullptr}}));
+        EXPECT_EQ(row.expanded, Expanded("Dep1"));
+    }
+    const zem_string field("TxnID"), kind("InvoiceAdd"), sequence("0"), name("Empty"), empty("");
+    EXPECT_TRUE(macro::Register({&field, &kind, &sequence, &name}, "S", "InvoiceAdd", &sequence, {{TAG_TxnID, &empty}}))
+        << "an empty identifier is registered as it is";
+    EXPECT_EQ("", Expanded("Empty"));
+}
+
+// A result line as generated code writes it: its own identifier, no entries.
+struct LineRet {
+    explicit LineRet(const char* id) : txnLineID(new zem_string(id)), sequence(new zem_string("0")) {}
+    LineRet(const LineRet& other) : txnLineID(Copy(other.txnLineID)), sequence(Copy(other.sequence)) {}
+    virtual ~LineRet() = default;
+    void SetSequenceNumber(const zem_string* value) { sequence.reset(value ? new zem_string(*value) : nullptr); }
+    virtual bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* seq,
+                               const zem_string* name) {
+        ++asked;
+        return macro::RegisterOrOffer({field, kind, seq, name}, "LineRet::AddToMacroMap", "InvoiceLineAdd",
+                                      sequence.get(), {{TAG_TxnLineID, txnLineID.get()}});
+    }
+    macro::Text txnLineID;
+    macro::Text sequence;
+    int asked = 0;
+};
+struct GroupRet : LineRet {
+    GroupRet() : LineRet("") {}
+    bool AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) override {
+        ++asked;
+        return false;
+    }
+};
+
+// A header result: its TxnID, then an optional single child, then its lines.
+struct HeaderRet {
+    bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* seq,
+                       const zem_string* name) {
+        return macro::RegisterOrOffer({field, kind, seq, name}, "HeaderRet::AddToMacroMap", "InvoiceAdd",
+                                      sequence.get(), {{TAG_TxnID, txnID.get()}}, cashBack, lines);
+    }
+    void AddLine(const LineRet& line) { macro::AppendNumbered(lines, new LineRet(line)); }
+    void AddGroup() { macro::AppendNumbered(lines, new GroupRet()); }
+    void CreateLine(const char* id) { lines.emplace_back(new LineRet(id)); }
+
+    macro::Text txnID{new zem_string("T-100")};
+    macro::Text sequence{new zem_string("0")};
+    std::unique_ptr<LineRet> cashBack;
+    std::vector<std::unique_ptr<LineRet>> lines;
+};
+
+TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
+    HeaderRet ret;
+    ret.AddLine(LineRet("L-0"));
+    ret.AddGroup();
+    ret.AddLine(LineRet("L-2"));
+    ret.AddLine(LineRet("L-3"));
+    const zem_string lineField("TxnLineID"), lineKind("InvoiceLineAdd"), two("2"), name("Line2");
+    EXPECT_TRUE(ret.AddToMacroMap(&lineField, &lineKind, &two, &name));
+    EXPECT_EQ("L-2", Expanded("Line2"));
+    EXPECT_EQ(1, ret.lines[0]->asked);
+    EXPECT_EQ(1, ret.lines[1]->asked);
+    EXPECT_EQ(1, ret.lines[2]->asked);
+    EXPECT_EQ(0, ret.lines[3]->asked) << "asking stops at the first that registers";
+
+    const zem_string headerField("TxnID"), headerKind("InvoiceAdd"), zero("0"), header("Inv1");
+    EXPECT_TRUE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header));
+    EXPECT_EQ(1, ret.lines[0]->asked) << "the header's own identifier comes first";
+
+    zemtest::LogCapture log;
+    ret.cashBack.reset(new LineRet("CB"));
+    ret.cashBack->sequence.reset(new zem_string("2"));
+    EXPECT_FALSE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header)) << "already defined";
+    ASSERT_EQ(1u, log.entries.size());
+    EXPECT_EQ("HeaderRet::AddToMacroMap", log.entries[0].source);
+    EXPECT_EQ(2, ret.lines[0]->asked) << "a refusal goes on to the entries";
+    EXPECT_EQ(1, ret.cashBack->asked);
+}
+
+// ---- AddDefinitions --------------------------------------------------------------
+
+TEST(MacroAddDefinitions, AnswerWithoutEntries) {
+    int asked = 0;
+    const macro::Registrar count = [&asked](const macro::Key&) { return ++asked, true; };
+    OwnedMap filled;
+    filled.Add("TxnID:InvoiceAdd:0", "Inv1");
+    const MacroMap empty;
+    EXPECT_FALSE(macro::AddDefinitions(false, &filled.map, count)) << "no result";
+    EXPECT_FALSE(macro::AddDefinitions(false, nullptr, count));
+    EXPECT_TRUE(macro::AddDefinitions(true, nullptr, count));
+    EXPECT_TRUE(macro::AddDefinitions(true, &empty, count));
+    EXPECT_EQ(0, asked);
+}
+
+TEST(MacroAddDefinitions, EveryEntryIsTriedWhateverTheOthersAnswer) {
+    struct Row {
+        const char* label;
+        std::vector<std::pair<const char*, const char*>> entries;  // key, name ("<null>": none)
+        std::vector<std::string> refused;                          // names the registrar refuses
+        bool answer;
+        std::vector<std::string> asked;  // "field|kind|sequence|name", sorted
+    };
+    const Row rows[] = {
+        {"all accepted", {{"TxnID:InvoiceAdd:0", "A"}, {"TxnLineID:InvoiceLineAdd:2", "B"}}, {}, true,
+         {"TxnID|InvoiceAdd|0|A", "TxnLineID|InvoiceLineAdd|2|B"}},
+        {"one refused among three",
+         {{"TxnID:InvoiceAdd:0", "A"}, {"TxnLineID:InvoiceLineAdd:1", "B"}, {"TxnLineID:InvoiceLineAdd:2", "C"}},
+         {"B"},
+         false,
+         {"TxnID|InvoiceAdd|0|A", "TxnLineID|InvoiceLineAdd|1|B", "TxnLineID|InvoiceLineAdd|2|C"}},
+        {"every one refused",
+         {{"TxnID:InvoiceAdd:0", "A"}, {"TxnLineID:InvoiceLineAdd:1", "B"}, {"TxnLineID:InvoiceLineAdd:2", "C"}},
+         {"A", "B", "C"},
+         false,
+         {"TxnID|InvoiceAdd|0|A", "TxnLineID|InvoiceLineAdd|1|B", "TxnLineID|InvoiceLineAdd|2|C"}},
+        {"a key that does not split", {{"TxnID", "A"}, {"TxnID:InvoiceAdd:0", "B"}}, {}, false,
+         {"TxnID|InvoiceAdd|0|B"}},
+        {"an entry without a name", {{"TxnID:InvoiceAdd:0", "<null>"}, {"TxnID:ChargeAdd:0", "B"}}, {}, false,
+         {"TxnID|ChargeAdd|0|B"}},
+        {"the sequence is the whole rest", {{"TxnID:DepositLineAdd:1:2", "A"}}, {}, true,
+         {"TxnID|DepositLineAdd|1:2|A"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        OwnedMap map;
+        for (const auto& entry : row.entries)
+            map.map.emplace(new zem_string(entry.first),
+                            std::string(entry.second) == "<null>" ? nullptr : new zem_string(entry.second));
+        std::vector<std::string> asked;
+        const macro::Registrar registrar = [&](const macro::Key& key) {
+            asked.push_back(S(key.field) + "|" + S(key.kind) + "|" + S(key.sequence) + "|" + S(key.name));
+            return std::find(row.refused.begin(), row.refused.end(), S(key.name)) == row.refused.end();
+        };
+        EXPECT_EQ(row.answer, macro::AddDefinitions(true, &map.map, registrar));
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(row.asked, asked);
+    }
+}
+
+// A request that owns its map, and a response over a header result.
+class AddRq : public MsgSetRequest {
+public:
+    ~AddRq() override { macro::FreeMap(map_); }
+    const zem_string& GetRqName() const override { return name_; }
+    bool IsValid() override { return true; }
+    bool SetStatus(RequestStatus&) const override { return false; }
+    MacroMap* GetMacroMap() override { return &map_; }
+    bool RequiresResponseBuilding() const override { return !map_.empty(); }
+
+private:
+    zem_string name_{"InvoiceAddRq"};
+    MacroMap map_;
+};
+
+// The road of an invoice add whose header and second line define, parsed in
+// the order line, group, line.
+struct Parsed {
+    explicit Parsed(AddRq& rq) {
+        MacroMap* lent = rq.GetMacroMap();
+        zemmorlax::StatusRecord status;
+        macro::Text defMacro;
+        const zem_string header("Inv1:TxnID"), line("Line2:TxnLineID"), zero("0");
+        macro::Define(&header, defMacro, status, lent, "InvoiceAdd", &zero);
+        std::vector<std::unique_ptr<Entry>> lines;
+        macro::AppendNumbered(lines, new Line());
+        lines.emplace_back(new Group());
+        Line* second = macro::AppendNumbered(lines, new Line());
+        macro::Define(&line, defMacro, status, lent, "InvoiceLineAdd", second->sequence.get());
+    }
+};
+
+TEST_F(MacroTest, InvoiceRoadRegistersHeaderAndLine) {
+    AddRq rq;
+    Parsed parsed(rq);
+    EXPECT_EQ((std::vector<std::string>{"TxnID:InvoiceAdd:0=Inv1", "TxnLineID:InvoiceLineAdd:2=Line2"}),
+              Entries(*rq.GetMacroMap()));
+    EXPECT_TRUE(rq.RequiresResponseBuilding());
+
+    HeaderRet ret;
+    ret.AddLine(LineRet("L-0"));
+    ret.AddGroup();
+    ret.AddLine(LineRet("L-2"));
+    EXPECT_FALSE(macro::AddDefinitions(static_cast<HeaderRet*>(nullptr), &rq)) << "no result";
+    EXPECT_TRUE(macro::AddDefinitions(&ret, &rq));
+    EXPECT_EQ("T-100", Expanded("Inv1"));
+    EXPECT_EQ("L-2", Expanded("Line2"));
+}
+
+TEST_F(MacroTest, UnmatchedLineDoesNotCostTheHeaderItsRegistration) {
+    AddRq rq;
+    Parsed parsed(rq);
+    HeaderRet ret;  // lines made by Create: every one keeps "0"
+    ret.CreateLine("L-0");
+    ret.CreateLine("L-1");
+    ret.CreateLine("L-2");
+    EXPECT_FALSE(macro::AddDefinitions(&ret, &rq));
+    EXPECT_EQ("T-100", Expanded("Inv1")) << "whatever order the map's keys have";
+    EXPECT_EQ("<undefined>", Expanded("Line2"));
+}
+
+TEST_F(MacroTest, AddDefinitionsWithoutARequestHasNoMap) {
+    HeaderRet ret;
+    EXPECT_TRUE(macro::AddDefinitions(&ret, nullptr));
+}
+
+// ---- uses ---------------------------------------------------------------------
+
+// A holder as generated code writes it: values by tag, uses beside them.
+struct Holder {
+    void HandleElement(int tag, const zem_string* value) {
+        values[tag] = S(value);
+        handled.push_back(tag);
+        uses.Handled(tag);
+    }
+    bool Use(const char* text) {
+        const zem_string attribute(text);
+        return uses.Record(&attribute);
+    }
+    std::map<int, std::string> values;
+    std::vector<int> handled;
+    macro::Uses uses;
+};
+
+void Put(Holder& holder, int tag, const char* value) {
+    const zem_string text(value);
+    holder.HandleElement(tag, &text);
+}
+
+TEST_F(MacroTest, RecordPairsAUseWithTheValueHandledLast) {
+    Holder h;
+    EXPECT_FALSE(h.uses.HasLastTag());
+    EXPECT_EQ(-1, h.uses.LastTag());
+    EXPECT_FALSE(h.Use("Early")) << "a use before any value has nothing to pair with";
+    EXPECT_EQ(0, h.uses.Count());
+
+    Put(h, TAG_TxnID, "parsed");
+    EXPECT_TRUE(h.uses.HasLastTag());
+    EXPECT_EQ(TAG_TxnID, h.uses.LastTag());
+    EXPECT_FALSE(h.Use("")) << "a text the registry does not read";
+    EXPECT_FALSE(h.Use(":TxnID"));
+    EXPECT_FALSE(h.uses.Record(nullptr));
+    EXPECT_TRUE(h.Use("Inv1:TxnID"));
+    EXPECT_FALSE(h.Use("Inv2")) << "the first name for an element stays";
+    ASSERT_NE(nullptr, h.uses.Name(TAG_TxnID));
+    EXPECT_STREQ("Inv1", h.uses.Name(TAG_TxnID)->c_str()) << "only the name is taken";
+
+    Put(h, 721, "10.00");
+    EXPECT_TRUE(h.Use("Pay"));
+    EXPECT_EQ(2, h.uses.Count());
+    EXPECT_STREQ("Pay", h.uses.Name(721)->c_str());
+    EXPECT_EQ(nullptr, h.uses.Name(323));
+
+    h.uses.Reset();
+    EXPECT_EQ(0, h.uses.Count());
+    EXPECT_FALSE(h.uses.HasLastTag());
+    EXPECT_FALSE(h.Use("Pay")) << "after a reset no value has been handled";
+}
+
+TEST_F(MacroTest, CopiesCarryNoUses) {
+    Holder h;
+    Put(h, TAG_TxnID, "parsed");
+    ASSERT_TRUE(h.Use("Inv1"));
+
+    macro::Uses copy(h.uses);
+    EXPECT_EQ(0, copy.Count());
+    EXPECT_FALSE(copy.HasLastTag());
+
+    Holder target;
+    Put(target, 721, "1.00");
+    ASSERT_TRUE(target.Use("Pay"));
+    target.uses = h.uses;
+    EXPECT_EQ(0, target.uses.Count()) << "assignment empties the target";
+    EXPECT_FALSE(target.uses.HasLastTag());
+    EXPECT_EQ(1, h.uses.Count()) << "and leaves the source";
+}
+
+TEST_F(MacroTest, ExpandHandsRegisteredIdentifiersInAscendingTagOrder) {
+    DefineInRegistry("Inv1", "T-1");
+    DefineInRegistry("Pay", "99.50");
+    registry->ReserveNameForUse(zem_string("Held"));
+    Holder h;
+    const std::pair<int, const char*> parsed[] = {{TAG_TxnID, "Inv1"}, {721, "Pay"}, {323, "Nobody"}, {42, "Held"}};
+    for (const auto& value : parsed) {
+        Put(h, value.first, value.second);
+        ASSERT_TRUE(h.Use(value.second));
+    }
+    h.handled.clear();
+
+    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_EQ((std::vector<int>{721, TAG_TxnID}), h.handled) << "unknown and reserved names are not expanded";
+    EXPECT_EQ("T-1", h.values[TAG_TxnID]);
+    EXPECT_EQ("99.50", h.values[721]);
+    EXPECT_EQ("Nobody", h.values[323]) << "the parsed value stays";
+    EXPECT_EQ("Held", h.values[42]);
+    EXPECT_EQ(TAG_TxnID, h.uses.LastTag()) << "expansion stores as parsing would";
+
+    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_EQ(4u, h.handled.size()) << "expanding again asks the registry again";
+    EXPECT_EQ(4, h.uses.Count());
+}
+
+TEST_F(MacroTest, SecondValueOfOneElementGetsTheFirstUse) {
+    DefineInRegistry("Inv1", "T-1");
+    Holder h;
+    Put(h, TAG_TxnID, "first");
+    ASSERT_TRUE(h.Use("Inv1"));
+    Put(h, TAG_TxnID, "second");
+    EXPECT_FALSE(h.Use("Inv2"));
+    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_EQ("T-1", h.values[TAG_TxnID]);
+}
+
+// A child of a holder, answering its expansion as configured.
+struct Expanding {
+    explicit Expanding(bool a) : answer(a) {}
+    bool ExpandAllMacros() {
+        ++asked;
+        return answer;
+    }
+    bool answer;
+    int asked = 0;
+};
+
+std::vector<std::unique_ptr<Expanding>> Children(std::initializer_list<bool> answers) {
+    std::vector<std::unique_ptr<Expanding>> list;
+    for (bool a : answers) list.emplace_back(new Expanding(a));
+    return list;
+}
+
+TEST(MacroExpand, ListsAnswerTheirLastEntryAndAskEveryOne) {
+    struct Row {
+        std::initializer_list<bool> answers;
+        bool answer;
+    };
+    const Row rows[] = {{{}, true}, {{true}, true}, {{false}, false}, {{false, true}, true}, {{true, false}, false}};
+    for (const Row& row : rows) {
+        auto list = Children(row.answers);
+        EXPECT_EQ(row.answer, macro::ExpandEach(list));
+        for (const auto& entry : list) EXPECT_EQ(1, entry->asked);
+
+        Holder h;
+        auto children = Children(row.answers);
+        EXPECT_EQ(row.answer, h.uses.Expand(h, children)) << "a holder answers its last child";
+    }
+    std::unique_ptr<Expanding> none;
+    EXPECT_TRUE(macro::ExpandChild(none)) << "a request without its aggregate";
+    std::unique_ptr<Expanding> refusing(new Expanding(false));
+    EXPECT_FALSE(macro::ExpandChild(refusing));
+    EXPECT_EQ(1, refusing->asked);
+}
+
+TEST_F(MacroTest, HolderExpandsItselfBeforeItsChildren) {
+    DefineInRegistry("Inv1", "T-1");
+    struct Child {
+        Holder* parent;
+        bool ExpandAllMacros() {
+            seen = parent->values[TAG_TxnID];
+            return true;
+        }
+        std::string seen;
+    };
+    Holder h;
+    Put(h, TAG_TxnID, "parsed");
+    ASSERT_TRUE(h.Use("Inv1"));
+    std::vector<std::unique_ptr<Child>> children;
+    children.emplace_back(new Child{&h, ""});
+    EXPECT_TRUE(h.uses.Expand(h, children));
+    EXPECT_EQ("T-1", children[0]->seen);
+}
+
+}  // namespace
