@@ -66,6 +66,20 @@ T* Replace(Child<T>& field) {
     return field.get();
 }
 
+// Takes an entry made elsewhere (lent a map, say): it replaces the child, or
+// joins the list. Answers the entry.
+template <class T, class K>
+K* Adopt(Child<T>& field, K* entry) {
+    field.reset(entry);
+    return entry;
+}
+
+template <class T, class K>
+K* Adopt(Children<T>& list, K* entry) {
+    list.emplace_back(entry);
+    return entry;
+}
+
 template <class T>
 T* Append(Children<T>& list) {
     list.emplace_back(new T());

@@ -1,5 +1,10 @@
 #include "macro.h"
 
+#include <zemcore/ETagID.h>
+#include <zemcore/TagDefs.h>
+#include <zemutil/Log.h>
+#include <zemutil/MacroManager.h>
+
 #include <string>
 #include <utility>
 

@@ -7,7 +7,11 @@
 // identifiers, and the macro uses that later requests expand. Generated
 // members are one call into these.
 
-#include <zemmorlax/zemmorlax.h>
+#include <zemcore/MsgSetRequest.h>
+#include <zemmorlax/interfaces.h>
+#include <zemmorlax/status.h>
+#include <zemutil/zem_string.h>
+#include <zemmorlax/macro_uses.h>
 
 #include <cstddef>
 #include <functional>
@@ -161,48 +165,6 @@ bool RegisterOrOffer(const Key& key, const char* source, const char* ownKind, co
 
 // --- uses ----------------------------------------------------------------
 
-// The macro uses a holder recorded while it was parsed: one name per value
-// tag, in ascending tag order, and the tag of the value stored last. A copy
-// carries no uses, and assigning one empties the target, since a copy of a
-// holder starts without them.
-class Uses {
-public:
-    using Handler = std::function<void(int tag, const zem_string* value)>;
-
-    Uses();
-    ~Uses();
-    Uses(const Uses& other);
-    Uses& operator=(const Uses& other);
-
-    // HandleElement, after storing a value.
-    void Handled(int tag);
-    // HandleAttribute(kUseTag, text): the decomposed name for the tag handled
-    // last. The first name for a tag stays; a text the registry does not
-    // read, or a use before any value, is ignored. True when recorded.
-    bool Record(const zem_string* text);
-    // No uses and no tag handled.
-    void Reset();
-
-    bool HasLastTag() const;
-    int LastTag() const;  // -1 when none
-    int Count() const;
-    const zem_string* Name(int tag) const;  // null when the tag has no use
-
-    // Hands each use whose name the registry expands to handle, with the
-    // registered identifier, in ascending tag order. Always true.
-    bool ExpandWith(const Handler& handle);
-
-    // ExpandAllMacros of a holder: its own uses through its HandleElement,
-    // then each list of children in order, each entry asked once; the answer
-    // is the last entry's (true without one).
-    template <class Holder, class... Lists>
-    bool Expand(Holder& holder, const Lists&... lists);
-
-private:
-    std::map<int, Text> names_;
-    int lastTag_;
-    bool hasLastTag_;
-};
 
 // Each entry's ExpandAllMacros in list order, every one asked; the last
 // answer, or true for an empty list.

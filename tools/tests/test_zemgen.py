@@ -436,6 +436,48 @@ BAD_SCHEMAS = [
         """}, """
         bad.schema:1: error: setting 'storage' takes element-order or lists-last, found 'sideways'
         """),
+    ("an option a list does not take", {"bad.schema": """
+        aggregate VDNK
+          text Name 5
+        aggregate VDNA
+          list K 6 VDNK sorted
+        """}, """
+        bad.schema:4: error: option 'sorted' does not apply to a list
+        """),
+    ("a lent map from a holder that has none", {"bad.schema": """
+        aggregate VDNK
+          attribute defMacro 1099 defines
+        aggregate VDNA
+          list K 6 VDNK lend
+        """}, """
+        bad.schema:4: error: VDNA lends a map it is not lent: it takes no defMacro
+        """),
+    ("a lent map to a class that does not define", {"bad.schema": """
+        aggregate VDNK
+          text Name 5
+        request VDNARq
+          top K 6 VDNK lend
+        response VDNARs
+        """}, """
+        bad.schema:4: error: a lent map goes to a class that defines macros; 'VDNK' takes no defMacro
+        bad.schema:5: error: VDNARs answers a request with a macro map: its result must register (a 'registers' line)
+        """),
+    ("registering what is not there", {"bad.schema": """
+        aggregate VDNA
+          registers AAdd TxnID asks Lines
+          id Other 5
+        """}, """
+        bad.schema:2: error: registers 'TxnID', which is not a value of VDNA
+        bad.schema:2: error: asks 'Lines', which is not a child or list of VDNA
+        """),
+    ("expanding what has no uses", {"bad.schema": """
+        aggregate VDNK
+          text Name 5
+        aggregate VDNA
+          list K 6 VDNK expands
+        """}, """
+        bad.schema:4: error: 'VDNK' has no macro uses to expand
+        """),
     # One fault in a shape line is reported once, at the line, however many
     # classes the shape made.
     ("one fault in a shape used three times", {"bad.schema": """

@@ -10,7 +10,7 @@ element order.
 import re
 
 from emit import NS, emit, indent, lines
-from fields import element_const, emitter_for
+from fields import MAC, element_const, emitter_for, field_name
 from model import CHECK_ORDER
 
 TRAILING = [
@@ -46,20 +46,60 @@ class ClassEmitter:
 
     @property
     def builds(self):
-        return not self.k.keep_build
+        return not self.k.keep_build and not self.k.parse_only
+
+    @property
+    def uses_macros(self):
+        """Whether the class's code calls the macro runtime."""
+        k = self.k
+        return k.defines or k.uses or k.owns_map or k.registers is not None or bool(k.expanding) or any(
+            f.flag("numbered") or f.flag("numbered-add") for f in k.fields)
 
     # --- what a category states ---
     def bases(self):
+        if self.k.parse_only:
+            return "public SAXParseable"
         return "public SAXParseable, public XMLBuildable"
 
     def ctor_declaration(self):
+        if self.k.defines:
+            # Made with the map of the request being parsed, to record into.
+            return "%s();\nexplicit %s(MsgSetRequest::MacroMap* map);" % (self.c, self.c)
         return "%s();" % self.c
 
     def name_declarations(self):
         return ["void Clean();"]
 
     def identity_declarations(self):
-        return ["void SetSequenceNumber(const zem_string* value);\n"]
+        return ["void SetSequenceNumber(const zem_string* value);\n"] + self.macro_declarations()
+
+    def macro_declarations(self):
+        out = []
+        if self.k.registers is not None:
+            out.append("bool %s;\n" % TRAILING[1][1])
+        if self.k.expanding and not self.k.uses:
+            out.append("bool ExpandAllMacros();\n")
+        return out
+
+    def macro_definitions(self):
+        k, c = self.k, self.c
+        out = ""
+        if k.registers is not None:
+            r = k.registers
+            ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
+            asks = "".join(", " + field_name(name) for name in r.asks)
+            out += emit("""
+                bool $c::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
+                                      const zem_string* name) {
+                    return $mac::RegisterOrOffer({field, kind, sequence, name}, "$c::AddToMacroMap", "$kind",
+                                                m_SequenceNumber.get(), {$ids}$asks);
+                }
+                """, c=c, mac=MAC, kind=r.kind, ids=ids, asks=asks)
+        if k.expanding and not k.uses:
+            f = k.expanding[0]
+            helper = "ExpandEach" if f.role == "list" else "ExpandChild"
+            out += "bool %s::ExpandAllMacros() { return %s::%s(%s); }\n" % (c, MAC, helper, field_name(f.name))
+        return out
 
     def validate_override(self):
         return ""
@@ -68,9 +108,14 @@ class ClassEmitter:
         return []
 
     def ctor_definition(self):
-        return "%s::%s() { InitData(); }" % (self.c, self.c)
+        out = "%s::%s() { InitData(); }" % (self.c, self.c)
+        if self.k.defines:
+            out += "\n%s::%s(MsgSetRequest::MacroMap* map) : m_LentMap(map) { InitData(); }" % (self.c, self.c)
+        return out
 
     def copy_init(self):
+        if self.k.parse_only:
+            return ": SAXParseable(other)"
         return ": SAXParseable(other), XMLBuildable(other)"
 
     def assign_base(self):
@@ -93,7 +138,7 @@ class ClassEmitter:
             }
 
             void $c::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
-            """, c=self.c, ns=NS)
+            """, c=self.c, ns=NS) + self.macro_definitions()
 
     def attribute_handler(self, cases):
         if not cases:
@@ -170,6 +215,8 @@ class ClassEmitter:
         c = self.c
         frees = [line for f in self.fields for line in f.free()] + self.own_frees()
         copies = [line for f in self.fields for line in f.copy()] + self.own_copies()
+        if not copies:
+            copies = ["(void)other;"]
         init = [line for f in self.fields for line in f.init()] + self.init_tail()
         out = emit("""
             $ctor
@@ -202,7 +249,10 @@ class ClassEmitter:
 
     def parse_definitions(self):
         c = self.c
-        element_cases = [case for case in (f.element_case() for f in self.fields) if case]
+        after = [line for f in self.fields for line in f.element_after()]
+        # With something to do after any value, a case ends in break instead.
+        end = "break;" if after else "return;"
+        element_cases = [case for case in (f.element_case(end) for f in self.fields) if case]
         aggregate_cases = [case for f in self.fields for case in f.aggregate_cases()]
         attribute_cases = [case for case in (f.attribute_case() for f in self.fields) if case]
         if element_cases:
@@ -212,7 +262,7 @@ class ClassEmitter:
                 default:
                     $ns::ThrowUnexpected(tag, value);
                 }
-                """, cases="\n".join(element_cases), ns=NS)
+                $after""", cases="\n".join(element_cases), ns=NS, after=lines(after))
         else:
             handle_element = "%s::ThrowUnexpected(tag, value);\n" % NS
         if self.k.has_children:
@@ -267,9 +317,10 @@ class ClassEmitter:
                             ns=NS))
         valid = [v for v in (f.valid() for f in self.fields) if v]
         reports = [r for r in (f.report() for f in self.fields) if r]
-        is_valid = lines(steps + valid + ["return true;"])
-        set_status = lines(["if (m_Status.code != 0) return m_Status.Report(status, false);"] + reports
-                           + ["return false;"])
+        first = [line for f in self.fields for line in f.valid_first()]
+        is_valid = lines(first + steps + valid + ["return true;"])
+        set_status = lines(["if (m_Status.code != 0) return m_Status.Report(status, %s);"
+                            % ("true" if self.k.defines else "false")] + reports + ["return false;"])
         out.append(emit("""
             bool $c::IsValid() {
             $is_valid}
@@ -311,17 +362,24 @@ class KindEmitter(ClassEmitter):
     def copy_init(self):
         return ": %s(other)" % self.k.base
 
+    def macro_declarations(self):
+        # AddToMacroMap is a slot of the base, declared with the others.
+        return [d for d in super().macro_declarations() if "AddToMacroMap" not in d]
+
     def own_definitions(self):
-        return super().own_definitions() + emit("""
+        out = super().own_definitions() + emit("""
             char* $c::GetID() const {
                 static char id[] = "$id";
                 return id;
             }
-
-            bool $c::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
-                return false;
-            }
             """, c=self.c, id=self.k.id_text)
+        if self.k.registers is None:
+            out += "\n" + emit("""
+                bool $c::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
+                    return false;
+                }
+                """, c=self.c)
+        return out
 
 
 class RequestEmitter(ClassEmitter):
@@ -340,13 +398,19 @@ class RequestEmitter(ClassEmitter):
         return ["const zem_string& GetRqName() const override;"]
 
     def identity_declarations(self):
-        return []
+        out = []
+        if self.k.owns_map:
+            out += ["MacroMap* GetMacroMap() override;", "bool RequiresResponseBuilding() const override;"]
+        if self.k.expanding:
+            out.append("bool ExpandAllMacros() override;")
+        return out + ([""] if out else [])
 
     def validate_override(self):
         return " override"
 
     def private_head(self):
-        return ["zem_string m_RqName;"]
+        # The map of the definitions its input records: keys and names owned.
+        return ["zem_string m_RqName;"] + (["MacroMap m_MacroMap;"] if self.k.owns_map else [])
 
     def ctor_definition(self):
         return "%s::%s() : m_RqName(\"%s\") { InitData(); }" % (self.c, self.c, self.k.element)
@@ -361,13 +425,24 @@ class RequestEmitter(ClassEmitter):
         return []
 
     def own_frees(self):
-        return ["m_Status.Reset();"]
+        return ["m_Status.Reset();"] + (["%s::FreeMap(m_MacroMap);" % MAC] if self.k.owns_map else [])
 
     def own_copies(self):
-        return ["m_Status.CopyFrom(other.m_Status);"]
+        return ["m_Status.CopyFrom(other.m_Status);"] + (
+            ["%s::CopyMap(m_MacroMap, other.m_MacroMap);" % MAC] if self.k.owns_map else [])
 
     def own_definitions(self):
-        return "const zem_string& %s::GetRqName() const { return m_RqName; }\n" % self.c
+        c = self.c
+        out = "const zem_string& %s::GetRqName() const { return m_RqName; }\n" % c
+        if self.k.owns_map:
+            out += emit("""
+                MsgSetRequest::MacroMap* $c::GetMacroMap() { return &m_MacroMap; }
+                bool $c::RequiresResponseBuilding() const { return !m_MacroMap.empty(); }
+                """, c=c)
+        if self.k.expanding:
+            out += "bool %s::ExpandAllMacros() { return %s::ExpandChild(%s); }\n" % (
+                c, MAC, field_name(self.k.expanding[0].name))
+        return out
 
     def attribute_handler(self, cases):
         if cases:
@@ -422,8 +497,28 @@ class ResponseEmitter(ClassEmitter):
     def own_copies(self):
         return []
 
+    @property
+    def registers_from(self):
+        """The result an add response registers the request's definitions with."""
+        request = self.model.classes.get(self.k.request)
+        if request is None or not request.owns_map:
+            return None
+        return next((f for f in self.k.fields if f.role == "child"), None)
+
+    @property
+    def uses_macros(self):
+        return self.registers_from is not None
+
+    def identity_declarations(self):
+        return ["bool AddMacroDefinitions() override;", ""] if self.registers_from else []
+
     def own_definitions(self):
-        return "const zem_string& %s::GetRsName() const { return m_RsName; }\n" % self.c
+        out = "const zem_string& %s::GetRsName() const { return m_RsName; }\n" % self.c
+        result = self.registers_from
+        if result is not None:
+            out += "bool %s::AddMacroDefinitions() { return %s::AddDefinitions(%s.get(), GetRequest()); }\n" % (
+                self.c, MAC, field_name(result.name))
+        return out
 
     def build_body(self, attributes, elements):
         # A response writes its members with no wrapper of its own.

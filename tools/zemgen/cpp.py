@@ -45,7 +45,7 @@ def header(model, subsystem, display):
         #include <zemcore/MsgSetRequest.h>
         #include <zemcore/MsgSetResponse.h>
         #include <zemutil/zem_string.h>
-        $includes
+        $includes$uses
         #include <memory>
         #include <vector>
 
@@ -53,7 +53,8 @@ def header(model, subsystem, display):
         $forward
         $body
         #endif
-        """, guard="ZEMMORLAX_%s_H" % subsystem.upper(), forward=forward, body=body, includes=includes)
+        """, guard="ZEMMORLAX_%s_H" % subsystem.upper(), forward=forward, body=body, includes=includes,
+                                   uses="#include <zemmorlax/macro_uses.h>\n" if any(k.uses for k in classes) else "")
 
 
 def _source_includes(model, subsystem, classes, emitters):
@@ -77,6 +78,10 @@ def _source_includes(model, subsystem, classes, emitters):
     return lines(out)
 
 
+def _uses_macros(emitters):
+    return any(getattr(e, "uses_macros", False) for e in emitters)
+
+
 def source(model, subsystem, display):
     classes = model.classes_of(subsystem)
     emitters = [emitter_for_class(k, model) for k in classes]
@@ -86,12 +91,13 @@ def source(model, subsystem, display):
     elements = lines('const zem_string %s("%s");' % (element_const(n), n) for n in sorted(names))
     tables = "".join(e.tables() for e in emitters)
     parts = "\n".join(e.definitions() for e in emitters)
+    macros = _uses_macros(emitters)
     return BANNER % display + emit("""
         $includes
         #include "framework/family.h"
-
+        $macro_include
         namespace fam = zemmorlax::family;
-
+        $macro_alias
         namespace {
 
         // Element names written by Build.
@@ -99,4 +105,6 @@ def source(model, subsystem, display):
         }  // namespace
 
         $parts""", includes=_source_includes(model, subsystem, classes, emitters), elements=elements,
+                                   macro_include='#include "framework/macro.h"\n' if macros else "",
+                                   macro_alias="namespace mac = zemmorlax::macro;\n" if macros else "",
                                    tables=("\n" + tables) if tables else "", parts=parts)

@@ -76,8 +76,16 @@ class FieldEmitter:
     def copy(self):
         return []
 
-    def element_case(self):
+    def element_case(self, end="return;"):
         return None
+
+    def element_after(self):
+        """Lines HandleElement runs after any value was stored."""
+        return []
+
+    def valid_first(self):
+        """Lines IsValid runs before any check."""
+        return []
 
     def attribute_case(self):
         return None
@@ -133,10 +141,10 @@ class ValueEmitter(FieldEmitter):
     def copy(self):
         return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
 
-    def element_case(self):
+    def element_case(self, end="return;"):
         if self.f.tag is None:
             return None
-        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.n), self.n)
+        return "case %s:\n    Set%s(value);\n    %s" % (tag_const(self.n), self.n, end)
 
     def build(self):
         return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.n), self.m)
@@ -182,10 +190,10 @@ class RepeatedValueEmitter(ValueEmitter):
     def copy(self):
         return ["%s::CopyTexts(%s, other.%s);" % (NS, self.m, self.m)]
 
-    def element_case(self):
+    def element_case(self, end="return;"):
         if self.f.tag is None:
             return None
-        return "case %s:\n    if (value) Add%s(*value);\n    return;" % (tag_const(self.n), self.n)
+        return "case %s:\n    if (value) Add%s(*value);\n    %s" % (tag_const(self.n), self.n, end)
 
     def build(self):
         return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.n), self.m)
@@ -228,6 +236,102 @@ class AttributeEmitter(FieldEmitter):
         return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
 
 
+MAC = "mac"
+
+
+def map_source(klass):
+    """Where a holder's lent map comes from: a request owns it, a defining
+    aggregate was lent it."""
+    return "&m_MacroMap" if klass.category == "request" else "m_LentMap"
+
+
+def made(klass, f, cls=None):
+    """The new entry a parse callback makes: lent the holder's map when the
+    member lends it."""
+    return "new %s(%s)" % (cls or f.kind, map_source(klass) if f.flag("lend") else "")
+
+
+class DefineEmitter(FieldEmitter):
+    """defMacro: the text is kept, and a definition it names is checked and
+    recorded into the map the aggregate was lent while its request is parsed."""
+
+    def __init__(self, klass, field, model):
+        super().__init__(klass, field, model)
+        self.n = accessor_stem(field)
+        self.m = field_name(self.n)
+
+    def element_names(self):
+        return [self.f.name]
+
+    def what(self, f):
+        return "attribute, defines a macro of kind %s" % self.k.element
+
+    def storage(self):
+        # Lent by the holder that made this object while parsing; never owned.
+        return ["std::unique_ptr<zem_string> %s;" % self.m, "MsgSetRequest::MacroMap* m_LentMap = nullptr;"]
+
+    def accessor_lines(self):
+        return [("get", "zem_string* Get%s() const" % self.n), ("set", "void Set%s(const zem_string* value)" % self.n)]
+
+    def definition(self):
+        return emit("""
+            zem_string* $c::Get$n() const { return $f.get(); }
+            void $c::Set$n(const zem_string* value) {
+                $mac::Define(value, $f, m_Status, m_LentMap, "$kind", m_SequenceNumber.get());
+            }
+            """, c=self.c, n=self.n, f=self.m, kind=self.k.element, mac=MAC)
+
+    def copy(self):
+        # The text only: a copy defines nothing again, but stays refused.
+        return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.m, NS, self.m, self.m),
+                "%s::CopyRefusal(m_Status, other.m_Status);" % MAC]
+
+    def attribute_case(self):
+        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.f.name), self.n)
+
+    def build_attribute(self):
+        return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
+
+    def valid_first(self):
+        return ["if (%s::Stored(m_Status)) return false;" % MAC]
+
+
+class UsesEmitter(FieldEmitter):
+    """The macro-use attribute: names a macro whose identifier replaces the
+    value element handled last, when the request expands its macros."""
+
+    def __init__(self, klass, field, model):
+        super().__init__(klass, field, model)
+        self.m = "m_Uses"
+
+    def element_names(self):
+        return []
+
+    def what(self, f):
+        return "attribute, a macro use on the value handled last"
+
+    def declaration(self):
+        return self.describe() + "\n" + "bool ExpandAllMacros();\n"
+
+    def storage(self):
+        return ["zemmorlax::macro::Uses m_Uses;"]
+
+    def free(self):
+        return ["m_Uses.Reset();"]
+
+    def attribute_case(self):
+        return "case %s:\n    m_Uses.Record(value);\n    return;" % tag_const(self.f.name)
+
+    def element_after(self):
+        return ["m_Uses.Handled(tag);"]
+
+    def definition(self):
+        lists = "".join(", " + field_name(f.name) for f in self.k.expanding)
+        return emit("""
+            bool $c::ExpandAllMacros() { return m_Uses.Expand(*this$lists); }
+            """, c=self.c, lists=lists)
+
+
 class ChildEmitter(FieldEmitter):
     def what(self, f):
         return "child %s" % f.kind
@@ -253,6 +357,13 @@ class ChildEmitter(FieldEmitter):
     def aggregate_cases(self):
         if self.f.tag is None:
             return []
+        if self.f.flag("lend"):
+            head = ""
+            if self.k.category == "request":
+                # What an input replaced by a second one recorded goes with it.
+                head = "%s::FreeMap(m_MacroMap);\n    " % MAC
+            return ["case %s:\n    %sreturn %s::Adopt(%s, %s);" % (tag_const(self.n), head, NS, self.m,
+                                                                   made(self.k, self.f))]
         return ["case %s:\n    return %s::Replace(%s);" % (tag_const(self.n), NS, self.m)]
 
     def build(self):
@@ -277,13 +388,31 @@ class ListEmitter(FieldEmitter):
         return [("create", "%s* Create%s()" % (t, n)), ("add", "void Add%s(const %s& value)" % (n, t)),
                 ("count", "int GetNum%ss() const" % n), ("at", "%s* Get%s(int index) const" % (t, n))]
 
+    def add_body(self, f=None, cls=None):
+        f = f or self.f
+        if f.flag("numbered-add"):
+            # The copy is numbered by the place it takes.
+            return "%s::AppendNumbered(%s, new %s(value));" % (MAC, self.m, cls or f.kind)
+        return None
+
     def definition(self):
+        add = self.add_body() or "%s::AddCopy(%s, value);" % (NS, self.m)
         return emit("""
             $t* $c::Create$n() { return $ns::Append($f); }
-            void $c::Add$n(const $t& value) { $ns::AddCopy($f, value); }
+            void $c::Add$n(const $t& value) { $add }
             int $c::GetNum${n}s() const { return $ns::Count($f); }
             $t* $c::Get$n(int index) const { return $ns::At($f, index); }
-            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS)
+            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, add=add)
+
+    def parse_case(self, f, cls=None):
+        """The aggregate case of one element: a new entry, lent the map and
+        numbered by its place when the member says so."""
+        if f.flag("numbered"):
+            return "case %s:\n    return %s::AppendNumbered(%s, %s);" % (tag_const(f.name), MAC, self.m,
+                                                                         made(self.k, f, cls))
+        if f.flag("lend"):
+            return "case %s:\n    return %s::Adopt(%s, %s);" % (tag_const(f.name), NS, self.m, made(self.k, f, cls))
+        return None
 
     def free(self):
         return ["%s.clear();" % self.m]
@@ -294,7 +423,7 @@ class ListEmitter(FieldEmitter):
     def aggregate_cases(self):
         if self.f.tag is None:
             return []
-        return ["case %s:\n    return %s::Append(%s);" % (tag_const(self.n), NS, self.m)]
+        return [self.parse_case(self.f) or "case %s:\n    return %s::Append(%s);" % (tag_const(self.n), NS, self.m)]
 
     def build(self):
         return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.n), self.m)
@@ -371,8 +500,9 @@ class BaseListEmitter(ListEmitter):
         for e in self.mixed.entries:
             out += emit("""
                 $t* $c::Create$e() { return $ns::AppendKind<$t>($f); }
-                void $c::Add$e(const $t& value) { $ns::AddKindCopy($f, value); }
-                """, c=self.c, e=e.name, t=e.kind, f=self.m, ns=NS)
+                void $c::Add$e(const $t& value) { $add }
+                """, c=self.c, e=e.name, t=e.kind, f=self.m, ns=NS,
+                        add=self.add_body(e) or "%s::AddKindCopy(%s, value);" % (NS, self.m))
         return out
 
     def copy(self):
@@ -381,7 +511,8 @@ class BaseListEmitter(ListEmitter):
     def aggregate_cases(self):
         if self.mixed is None:
             return super().aggregate_cases()
-        return ["case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS, e.kind, self.m)
+        return [self.parse_case(e) or "case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS,
+                                                                                     e.kind, self.m)
                 for e in self.mixed.entries if e.tag is not None]
 
     def build(self):
@@ -407,5 +538,9 @@ def emitter_for(klass, field, model, mixed=None):
     if field.role == "list" and model.classes.get(field.kind) is not None \
             and model.classes[field.kind].category == "base":
         return BaseListEmitter(klass, field, model)
+    if field.role == "attribute" and field.flag("defines"):
+        return DefineEmitter(klass, field, model)
+    if field.role == "attribute" and field.flag("uses"):
+        return UsesEmitter(klass, field, model)
     return {"value": ValueEmitter, "values": RepeatedValueEmitter, "attribute": AttributeEmitter,
             "child": ChildEmitter, "list": ListEmitter}[field.role](klass, field, model)

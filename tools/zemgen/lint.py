@@ -4,7 +4,7 @@ through the diagnostics. docs/ARCHITECTURE.md lists the messages; the
 generator's tests hold a bad schema for each.
 """
 
-from model import KIND_OPTIONS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
+from model import KIND_OPTIONS, MEMBER_FLAGS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
 
 
 def _fields(model):
@@ -35,6 +35,47 @@ def check_options(model, diag):
             seen.add(opt.key)
         if f.kind == "enum" and f.enum is None:
             diag.error(f.loc, "an enumerated value needs 'of <Enumeration>'")
+
+
+def check_flags(model, diag):
+    for k, f in _fields(model):
+        if f.is_value:
+            continue
+        allowed = MEMBER_FLAGS.get(f.role, ())
+        for opt in f.options:
+            if opt.key not in allowed:
+                diag.error(f.loc, "option '%s' does not apply to a %s" % (opt.key, f.role if f.role != "mixed" else "mixed list entry"))
+
+
+def check_macros(model, diag):
+    """The mechanisms of the macro feature fit together."""
+    for k in model.classes.values():
+        for f in k.fields:
+            made = model.classes.get(f.kind)
+            if f.flag("lend"):
+                if k.category != "request" and not k.defines:
+                    diag.error(f.loc, "%s lends a map it is not lent: it takes no defMacro" % k.name)
+                elif made is not None and not made.defines:
+                    diag.error(f.loc, "a lent map goes to a class that defines macros; '%s' takes no defMacro" % f.kind)
+            if f.flag("expands") and made is not None and not (made.uses or made.expanding):
+                diag.error(f.loc, "'%s' has no macro uses to expand" % f.kind)
+        r = k.registers
+        if r is not None:
+            values = {f.name for f in k.values}
+            members = {f.name for f in k.fields if f.role in ("child", "list")} | set(k.mixed)
+            for name in r.identifiers:
+                if name not in values:
+                    diag.error(r.loc, "registers '%s', which is not a value of %s" % (name, k.name))
+            for name in r.asks:
+                if name not in members:
+                    diag.error(r.loc, "asks '%s', which is not a child or list of %s" % (name, k.name))
+        if k.category == "response":
+            request = model.classes.get(k.request)
+            if request is not None and request.owns_map:
+                results = [model.classes.get(f.kind) for f in k.fields if f.role == "child"]
+                if not results or results[0] is None or results[0].registers is None:
+                    diag.error(k.loc, "%s answers a request with a macro map: its result must register "
+                               "(a 'registers' line)" % k.name)
 
 
 def check_tags_parsed(model, diag):
@@ -191,6 +232,8 @@ def check_declared(model, diag):
 CHECKS = [
     ("kind", "every value kind is known", check_kinds),
     ("options", "options apply to their kind, once, and are real bounds", check_options),
+    ("flags", "member options apply to their member", check_flags),
+    ("macros", "lent maps, registrations and expansion fit together", check_macros),
     ("tag-needed", "what is parsed has a tag", check_tags_parsed),
     ("tag-names", "one tag, one name; one name, one tag", check_tag_names),
     ("duplicate-member", "a member name once per class", check_duplicates),

@@ -83,6 +83,9 @@ class Field:
     options: Tuple[Option, ...] = ()
     stem: Optional[str] = None  # of a mixed-list entry: the list's accessor stem
 
+    def flag(self, key):
+        return any(opt.key == key for opt in self.options)
+
     def option(self, key):
         """The first value given for an option (a second one is a lint error)."""
         for opt in self.options:
@@ -126,6 +129,25 @@ class Field:
         return self.kind in ("amount", "price", "quantity", "percent", "bool", "enum", "int", "guid")
 
 
+# Options of child, list and attribute lines: the macro feature's mechanisms.
+MEMBER_FLAGS = {
+    "child": ("lend", "expands"),
+    "list": ("lend", "numbered", "numbered-add", "expands"),
+    "mixed": ("lend", "numbered", "numbered-add"),
+    "attribute": ("defines", "uses"),
+}
+
+
+@dataclass(frozen=True)
+class Registration:
+    """What a result's AddToMacroMap registers: for the definitions of kind,
+    the identifier elements it holds, then the members it asks in order."""
+    kind: str
+    identifiers: Tuple[str, ...]
+    asks: Tuple[str, ...]
+    loc: "Loc"
+
+
 @dataclass(frozen=True)
 class Slot:
     """One virtual accessor a base declares, in slot order."""
@@ -159,6 +181,8 @@ class Klass:
     slots: Tuple[Slot, ...] = ()  # of a base, in slot order
     pure: bool = False
     keep_build: bool = False
+    parse_only: bool = False  # parsed and validated, never built
+    registers: Optional[Registration] = None
     # Set by the resolve pass:
     response: Optional[str] = None  # of a request: the response that answers it
     layout: Tuple[str, ...] = ()  # storage order: member names and SequenceNumber
@@ -205,6 +229,25 @@ class Klass:
             else:
                 out.append((f, None))
         return out
+
+    @property
+    def defines(self):
+        """Takes defMacro: records definitions into the map it is lent."""
+        return any(f.role == "attribute" and f.flag("defines") for f in self.fields)
+
+    @property
+    def uses(self):
+        """Records macro uses on its values."""
+        return any(f.role == "attribute" and f.flag("uses") for f in self.fields)
+
+    @property
+    def owns_map(self):
+        """A request that owns the macro map and lends it to its input."""
+        return self.category == "request" and any(f.flag("lend") for f in self.fields)
+
+    @property
+    def expanding(self):
+        return [f for f in self.fields if f.flag("expands")]
 
     def checked_of(self, kind):
         return [f for f in self.fields if f.checked and f.kind == kind]
@@ -269,6 +312,8 @@ def field_accessors(f):
     """The accessors a member generates, as (op, name, type), in declaration order."""
     t = "text" if f.is_value or f.role == "attribute" else f.kind
     if f.role == "attribute":
+        if f.flag("uses"):
+            return []
         return [("get", accessor_stem(f), t), ("set", accessor_stem(f), t)]
     if f.role == "value":
         return [("get", f.name, t), ("set", f.name, t)]

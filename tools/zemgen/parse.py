@@ -8,7 +8,7 @@ resolved.
 import os
 import re
 
-from model import (CATEGORIES, CLASS_SETTINGS, SLOT_OPS, Enum, Field, Klass, Model, Option, Slot,
+from model import (CATEGORIES, CLASS_SETTINGS, SLOT_OPS, Enum, Field, Klass, Model, Option, Registration, Slot,
                    Tag, accessor_key, frozen_map)
 from reader import Diagnostics, apply_lets, collect_shapes, expand, read_lines
 
@@ -31,23 +31,25 @@ def parse_member(words, loc, diag):
          list <Name> <tag|-> <Class> [in <Stem>]
          attribute <Name> <tag>"""
     head = words[0]
-    if head in ("child", "top"):
-        if len(words) != 4:
-            diag.error(loc, "expected '%s <Name> <tag> <Class>'" % head)
+    if head in ("child", "top", "list"):
+        if len(words) < 4:
+            diag.error(loc, "expected '%s <Name> <tag> <Class>%s [options]'" % (head, " [in <Stem>]" if head == "list" else ""))
             return None
-        return Field("child", words[3], words[1], _tag(words[2], loc, diag), loc)
-    if head == "list":
-        if len(words) == 4:
-            return Field("list", words[3], words[1], _tag(words[2], loc, diag), loc)
-        if len(words) == 6 and words[4] == "in":
-            return Field("mixed", words[3], words[1], _tag(words[2], loc, diag), loc, stem=words[5])
-        diag.error(loc, "expected 'list <Name> <tag> <Class> [in <Stem>]'")
-        return None
+        rest, stem = words[4:], None
+        if head == "list" and rest[:1] == ["in"]:
+            if len(rest) < 2:
+                diag.error(loc, "expected 'in <Stem>'")
+                return None
+            stem, rest = rest[1], rest[2:]
+        role = "child" if head != "list" else "mixed" if stem else "list"
+        return Field(role, words[3], words[1], _tag(words[2], loc, diag), loc,
+                     tuple(Option(word, "") for word in rest), stem=stem)
     if head == "attribute":
-        if len(words) != 3:
-            diag.error(loc, "expected 'attribute <Name> <tag>'")
+        if len(words) not in (3, 4):
+            diag.error(loc, "expected 'attribute <name> <tag> [defines|uses]'")
             return None
-        return Field("attribute", "text", words[1], _tag(words[2], loc, diag), loc)
+        return Field("attribute", "text", words[1], _tag(words[2], loc, diag), loc,
+                     tuple(Option(word, "") for word in words[3:]))
     role = "value"
     if head == "repeated":
         role = "values"
@@ -114,6 +116,9 @@ def _class_header(line, subsystem, diag):
         elif key == "keepbuild" and category == "aggregate":
             head["keep_build"] = True
             rest = rest[1:]
+        elif key == "parseonly" and category == "aggregate":
+            head["parse_only"] = True
+            rest = rest[1:]
         elif key == "pure" and category == "base":
             head["pure"] = True
             rest = rest[1:]
@@ -136,6 +141,19 @@ def _class_header(line, subsystem, diag):
     return head
 
 
+def _parse_registers(line, diag):
+    """registers <Kind> <Identifier>... [asks <Member>...]"""
+    words = line.words[1:]
+    asks = []
+    if "asks" in words:
+        at = words.index("asks")
+        words, asks = words[:at], words[at + 1:]
+    if len(words) < 2:
+        diag.error(line.loc, "expected 'registers <Kind> <Identifier>... [asks <Member>...]'")
+        return None
+    return Registration(words[0], tuple(words[1:]), tuple(asks), line.loc)
+
+
 class _ClassDraft:
     """A class while its lines are read; frozen when the next declaration starts."""
 
@@ -145,6 +163,7 @@ class _ClassDraft:
         self.slots = []
         self.storage = None
         self.storage_loc = None
+        self.registers = None
         self.settings = settings
 
     def freeze(self):
@@ -152,6 +171,7 @@ class _ClassDraft:
         if storage is None:
             storage = (self.settings.get("storage", CLASS_SETTINGS["storage"][0]),)
         return Klass(fields=tuple(self.fields), slots=tuple(self.slots), storage=tuple(storage),
+                     registers=self.registers,
                      storage_loc=self.storage_loc or self.head["loc"], **self.head)
 
 
@@ -234,6 +254,12 @@ def parse(paths, root, diag=None):
             if head == "storage":
                 current.storage = line.words[1:]
                 current.storage_loc = line.loc
+                continue
+            if head == "registers":
+                if current.registers is not None:
+                    diag.error(line.loc, "a class registers once")
+                    continue
+                current.registers = _parse_registers(line, diag)
                 continue
             member = parse_member(line.words, line.loc, diag)
             if member is not None:

@@ -5,8 +5,10 @@
 #include <zemgen/enums.h>
 
 #include "framework/family.h"
+#include "framework/macro.h"
 
 namespace fam = zemmorlax::family;
+namespace mac = zemmorlax::macro;
 
 namespace {
 
@@ -15,21 +17,26 @@ const zem_string kElement_Bolt("Bolt");
 const zem_string kElement_BoxRet("BoxRet");
 const zem_string kElement_Code("Code");
 const zem_string kElement_Count("Count");
+const zem_string kElement_CrateRet("CrateRet");
 const zem_string kElement_Day("Day");
 const zem_string kElement_Hour("Hour");
 const zem_string kElement_Label("Label");
 const zem_string kElement_Lid("Lid");
 const zem_string kElement_Nut("Nut");
 const zem_string kElement_Open("Open");
+const zem_string kElement_Part("Part");
 const zem_string kElement_Price("Price");
 const zem_string kElement_Qty("Qty");
 const zem_string kElement_Serial("Serial");
 const zem_string kElement_Shade("Shade");
 const zem_string kElement_Share("Share");
 const zem_string kElement_Tools("Tools");
+const zem_string kElement_TxnID("TxnID");
+const zem_string kElement_TxnLineID("TxnLineID");
 const zem_string kElement_Weight("Weight");
 const zem_string kElement_When("When");
 const zem_string kElement_code("code");
+const zem_string kElement_defMacro("defMacro");
 
 // The kinds an entry of VDNHammer's Part may have.
 const fam::KindTable<VDNPartBase> kHammer_PartKinds = {{
@@ -41,6 +48,15 @@ const fam::KindTable<VDNToolBase> kBox_ToolsKinds = {{
     {"Hammer", &kElement_Tools, &fam::CloneAs<VDNToolBase, VDNHammer>, &typeid(VDNHammer)},
     {"Saw", &kElement_Tools, &fam::CloneAs<VDNToolBase, VDNSaw>, &typeid(VDNSaw)},
     {"ToolBase", &kElement_Tools, &fam::CloneAs<VDNToolBase, VDNToolBase>, &typeid(VDNToolBase)},
+}};
+// The kinds an entry of VDNCrateAdd's Line may have.
+const fam::KindTable<VDNLineBase> kCrateAdd_LineKinds = {{
+    {"BoltAdd", &kElement_Bolt, &fam::CloneAs<VDNLineBase, VDNBoltAdd>, &typeid(VDNBoltAdd)},
+    {"NutAdd", &kElement_Nut, &fam::CloneAs<VDNLineBase, VDNNutAdd>, &typeid(VDNNutAdd)},
+}};
+// The kinds an entry of VDNCrateRet's Line may have.
+const fam::KindTable<VDNLineRetBase> kCrateRet_LineKinds = {{
+    {"BoltRet", &kElement_Bolt, &fam::CloneAs<VDNLineRetBase, VDNBoltRet>, &typeid(VDNBoltRet)},
 }};
 
 }  // namespace
@@ -1037,4 +1053,1065 @@ VDNBox* VDNBoxListRs::GetBoxRet(int index) const { return fam::At(m_BoxRet, inde
 void VDNBoxListRs::Build(const zem_string& name, XMLBuilderInterface& builder) {
     (void)name;
     fam::BuildChildren(builder, kElement_BoxRet, m_BoxRet);
+}
+
+// tests/golden/fixture.schema:71  request VDNCrateAddRq
+
+VDNCrateAddRq::VDNCrateAddRq() : m_RqName("CrateAddRq") { InitData(); }
+VDNCrateAddRq::VDNCrateAddRq(const VDNCrateAddRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
+VDNCrateAddRq::~VDNCrateAddRq() { FreeData(); }
+
+VDNCrateAddRq& VDNCrateAddRq::operator=(const VDNCrateAddRq& other) {
+    if (this != &other) {
+        MsgSetRequest::operator=(other);
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCrateAddRq::InitData() {
+    FreeData();
+}
+
+void VDNCrateAddRq::FreeData() {
+    m_CrateAdd.reset();
+    m_Status.Reset();
+    mac::FreeMap(m_MacroMap);
+}
+
+void VDNCrateAddRq::CopyData(const VDNCrateAddRq& other) {
+    InitData();
+    fam::CopyChild(m_CrateAdd, other.m_CrateAdd);
+    m_Status.CopyFrom(other.m_Status);
+    mac::CopyMap(m_MacroMap, other.m_MacroMap);
+}
+
+const zem_string& VDNCrateAddRq::GetRqName() const { return m_RqName; }
+MsgSetRequest::MacroMap* VDNCrateAddRq::GetMacroMap() { return &m_MacroMap; }
+bool VDNCrateAddRq::RequiresResponseBuilding() const { return !m_MacroMap.empty(); }
+
+VDNCrateAdd* VDNCrateAddRq::GetCrateAdd() const { return m_CrateAdd.get(); }
+void VDNCrateAddRq::SetCrateAdd(const VDNCrateAdd* value) { fam::SetChild(m_CrateAdd, value); }
+VDNCrateAdd* VDNCrateAddRq::CreateCrateAdd() { return fam::Create(m_CrateAdd); }
+
+SAXParseable* VDNCrateAddRq::HandleAggregate(int tag) {
+    switch (tag) {
+    case TAG_CrateAdd:
+        mac::FreeMap(m_MacroMap);
+        return fam::Adopt(m_CrateAdd, new VDNCrateAdd(&m_MacroMap));
+    default:
+        return fam::WarnUnexpected("VDNCrateAddRq::HandleAggregate", tag);
+    }
+}
+
+void VDNCrateAddRq::HandleElement(int tag, const zem_string* value) {
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNCrateAddRq::HandleAttribute(int tag, const zem_string* value) {
+    if (tag == TAG_requestID) {
+        SetRequestID(value);
+        return;
+    }
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNCrateAddRq::HandleEnd(int tag) { fam::Ignore(tag); }
+
+bool VDNCrateAddRq::ValidateStrings() { return true; }
+
+bool VDNCrateAddRq::ValidateAmounts() { return true; }
+
+bool VDNCrateAddRq::ValidatePrices() { return true; }
+
+bool VDNCrateAddRq::ValidateQuantities() { return true; }
+
+bool VDNCrateAddRq::ValidatePercents() { return true; }
+
+bool VDNCrateAddRq::ValidateBools() { return true; }
+
+bool VDNCrateAddRq::ValidateEnums() { return true; }
+
+bool VDNCrateAddRq::ValidateIntegers() { return true; }
+
+bool VDNCrateAddRq::ValidateGUIDs() { return true; }
+
+bool VDNCrateAddRq::IsValid() {
+    if (!fam::ChildValid(m_CrateAdd)) return false;
+    return true;
+}
+
+bool VDNCrateAddRq::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, false);
+    if (fam::ChildReports(m_CrateAdd, status)) return true;
+    return false;
+}
+
+// tests/golden/fixture.schema:73  response VDNCrateAddRs
+
+VDNCrateAddRs::VDNCrateAddRs(VDNCrateAddRq* request) : MsgSetResponse(request), m_RsName("CrateAddRs") { InitData(); }
+VDNCrateAddRs::VDNCrateAddRs(const VDNCrateAddRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
+VDNCrateAddRs::~VDNCrateAddRs() { FreeData(); }
+
+VDNCrateAddRs& VDNCrateAddRs::operator=(const VDNCrateAddRs& other) {
+    if (this != &other) {
+        MsgSetResponse::operator=(other);
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCrateAddRs::InitData() {
+    FreeData();
+}
+
+void VDNCrateAddRs::FreeData() {
+    m_CrateRet.reset();
+}
+
+void VDNCrateAddRs::CopyData(const VDNCrateAddRs& other) {
+    InitData();
+    fam::CopyChild(m_CrateRet, other.m_CrateRet);
+}
+
+const zem_string& VDNCrateAddRs::GetRsName() const { return m_RsName; }
+bool VDNCrateAddRs::AddMacroDefinitions() { return mac::AddDefinitions(m_CrateRet.get(), GetRequest()); }
+
+VDNCrateRet* VDNCrateAddRs::GetCrateRet() const { return m_CrateRet.get(); }
+void VDNCrateAddRs::SetCrateRet(const VDNCrateRet* value) { fam::SetChild(m_CrateRet, value); }
+VDNCrateRet* VDNCrateAddRs::CreateCrateRet() { return fam::Create(m_CrateRet); }
+
+void VDNCrateAddRs::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    (void)name;
+    fam::BuildChild(builder, kElement_CrateRet, m_CrateRet);
+}
+
+// tests/golden/fixture.schema:76  aggregate VDNCrateAdd
+
+VDNCrateAdd::VDNCrateAdd() { InitData(); }
+VDNCrateAdd::VDNCrateAdd(MsgSetRequest::MacroMap* map) : m_LentMap(map) { InitData(); }
+VDNCrateAdd::VDNCrateAdd(const VDNCrateAdd& other) : SAXParseable(other) { CopyData(other); }
+VDNCrateAdd::~VDNCrateAdd() { FreeData(); }
+
+VDNCrateAdd& VDNCrateAdd::operator=(const VDNCrateAdd& other) {
+    if (this != &other) {
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCrateAdd::InitData() {
+    FreeData();
+    m_SequenceNumber.reset(new zem_string("0"));
+}
+
+void VDNCrateAdd::FreeData() {
+    m_DefMacro.reset();
+    m_Line.clear();
+    m_SequenceNumber.reset();
+    m_Status.Reset();
+}
+
+void VDNCrateAdd::CopyData(const VDNCrateAdd& other) {
+    InitData();
+    if (other.m_DefMacro) fam::SetText(m_DefMacro, other.m_DefMacro.get());
+    mac::CopyRefusal(m_Status, other.m_Status);
+    fam::CopyByKind(m_Line, other.m_Line, kCrateAdd_LineKinds);
+    if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());
+}
+
+void VDNCrateAdd::Clean() {
+    FreeData();
+    InitData();
+}
+
+void VDNCrateAdd::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
+
+zem_string* VDNCrateAdd::GetDefMacro() const { return m_DefMacro.get(); }
+void VDNCrateAdd::SetDefMacro(const zem_string* value) {
+    mac::Define(value, m_DefMacro, m_Status, m_LentMap, "CrateAdd", m_SequenceNumber.get());
+}
+
+int VDNCrateAdd::GetNumLines() const { return fam::Count(m_Line); }
+VDNLineBase* VDNCrateAdd::GetLine(int index) const { return fam::At(m_Line, index); }
+VDNBoltAdd* VDNCrateAdd::CreateBolt() { return fam::AppendKind<VDNBoltAdd>(m_Line); }
+void VDNCrateAdd::AddBolt(const VDNBoltAdd& value) { fam::AddKindCopy(m_Line, value); }
+VDNNutAdd* VDNCrateAdd::CreateNut() { return fam::AppendKind<VDNNutAdd>(m_Line); }
+void VDNCrateAdd::AddNut(const VDNNutAdd& value) { fam::AddKindCopy(m_Line, value); }
+
+SAXParseable* VDNCrateAdd::HandleAggregate(int tag) {
+    switch (tag) {
+    case TAG_Bolt:
+        return mac::AppendNumbered(m_Line, new VDNBoltAdd(m_LentMap));
+    case TAG_Nut:
+        return fam::AppendKind<VDNNutAdd>(m_Line);
+    default:
+        return fam::WarnUnexpected("VDNCrateAdd::HandleAggregate", tag);
+    }
+}
+
+void VDNCrateAdd::HandleElement(int tag, const zem_string* value) {
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNCrateAdd::HandleAttribute(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_defMacro:
+        SetDefMacro(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNCrateAdd::HandleEnd(int tag) { fam::Ignore(tag); }
+
+bool VDNCrateAdd::ValidateStrings() { return true; }
+
+bool VDNCrateAdd::ValidateAmounts() { return true; }
+
+bool VDNCrateAdd::ValidatePrices() { return true; }
+
+bool VDNCrateAdd::ValidateQuantities() { return true; }
+
+bool VDNCrateAdd::ValidatePercents() { return true; }
+
+bool VDNCrateAdd::ValidateBools() { return true; }
+
+bool VDNCrateAdd::ValidateEnums() { return true; }
+
+bool VDNCrateAdd::ValidateIntegers() { return true; }
+
+bool VDNCrateAdd::ValidateGUIDs() { return true; }
+
+bool VDNCrateAdd::IsValid() {
+    if (mac::Stored(m_Status)) return false;
+    if (!fam::ChildrenValid(m_Line)) return false;
+    return true;
+}
+
+bool VDNCrateAdd::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, true);
+    if (fam::ChildrenReport(m_Line, status)) return true;
+    return false;
+}
+
+// tests/golden/fixture.schema:81  base VDNLineBase
+
+VDNLineBase::VDNLineBase() {}
+VDNLineBase::VDNLineBase(const VDNLineBase& other) : SAXParseable(other), XMLBuildable(other) {}
+VDNLineBase& VDNLineBase::operator=(const VDNLineBase&) { return *this; }
+VDNLineBase::~VDNLineBase() {}
+
+// tests/golden/fixture.schema:82  aggregate VDNBoltAdd
+
+VDNBoltAdd::VDNBoltAdd() { InitData(); }
+VDNBoltAdd::VDNBoltAdd(MsgSetRequest::MacroMap* map) : m_LentMap(map) { InitData(); }
+VDNBoltAdd::VDNBoltAdd(const VDNBoltAdd& other) : VDNLineBase(other) { CopyData(other); }
+VDNBoltAdd::~VDNBoltAdd() { FreeData(); }
+
+VDNBoltAdd& VDNBoltAdd::operator=(const VDNBoltAdd& other) {
+    if (this != &other) {
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNBoltAdd::InitData() {
+    FreeData();
+    m_SequenceNumber.reset(new zem_string("0"));
+}
+
+void VDNBoltAdd::FreeData() {
+    m_DefMacro.reset();
+    m_Weight.reset();
+    m_SequenceNumber.reset();
+    m_Status.Reset();
+}
+
+void VDNBoltAdd::CopyData(const VDNBoltAdd& other) {
+    InitData();
+    if (other.m_DefMacro) fam::SetText(m_DefMacro, other.m_DefMacro.get());
+    mac::CopyRefusal(m_Status, other.m_Status);
+    if (other.m_Weight) SetWeight(other.m_Weight.get());
+    if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());
+}
+
+void VDNBoltAdd::Clean() {
+    FreeData();
+    InitData();
+}
+
+void VDNBoltAdd::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
+char* VDNBoltAdd::GetID() const {
+    static char id[] = "BoltAdd";
+    return id;
+}
+
+bool VDNBoltAdd::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
+    return false;
+}
+
+zem_string* VDNBoltAdd::GetDefMacro() const { return m_DefMacro.get(); }
+void VDNBoltAdd::SetDefMacro(const zem_string* value) {
+    mac::Define(value, m_DefMacro, m_Status, m_LentMap, "BoltAdd", m_SequenceNumber.get());
+}
+
+zem_string* VDNBoltAdd::GetWeight() const { return m_Weight.get(); }
+void VDNBoltAdd::SetWeight(const zem_string* value) { fam::SetText(m_Weight, value); }
+
+SAXParseable* VDNBoltAdd::HandleAggregate(int tag) {
+    return fam::IgnoreAggregate(tag);
+}
+
+void VDNBoltAdd::HandleElement(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_Weight:
+        SetWeight(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNBoltAdd::HandleAttribute(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_defMacro:
+        SetDefMacro(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNBoltAdd::HandleEnd(int tag) { fam::Ignore(tag); }
+
+void VDNBoltAdd::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    builder.BeginAggregate(name);
+    fam::BuildAttribute(builder, kElement_defMacro, m_DefMacro);
+    fam::BuildText(builder, kElement_Weight, m_Weight);
+    builder.EndAggregate(name);
+}
+
+bool VDNBoltAdd::ValidateStrings() { return true; }
+
+bool VDNBoltAdd::ValidateAmounts() {
+    if (!fam::Check(m_Status, TAG_Weight, m_Weight, fam::Rule::Of(fam::Rule::Amount))) return false;
+    return fam::Passed(m_Status);
+}
+
+bool VDNBoltAdd::ValidatePrices() { return true; }
+
+bool VDNBoltAdd::ValidateQuantities() { return true; }
+
+bool VDNBoltAdd::ValidatePercents() { return true; }
+
+bool VDNBoltAdd::ValidateBools() { return true; }
+
+bool VDNBoltAdd::ValidateEnums() { return true; }
+
+bool VDNBoltAdd::ValidateIntegers() { return true; }
+
+bool VDNBoltAdd::ValidateGUIDs() { return true; }
+
+bool VDNBoltAdd::IsValid() {
+    if (mac::Stored(m_Status)) return false;
+    if (!ValidateAmounts()) return false;
+    return true;
+}
+
+bool VDNBoltAdd::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, true);
+    return false;
+}
+
+// tests/golden/fixture.schema:85  aggregate VDNNutAdd
+
+VDNNutAdd::VDNNutAdd() { InitData(); }
+VDNNutAdd::VDNNutAdd(const VDNNutAdd& other) : VDNLineBase(other) { CopyData(other); }
+VDNNutAdd::~VDNNutAdd() { FreeData(); }
+
+VDNNutAdd& VDNNutAdd::operator=(const VDNNutAdd& other) {
+    if (this != &other) {
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNNutAdd::InitData() {
+    FreeData();
+    m_SequenceNumber.reset(new zem_string("0"));
+}
+
+void VDNNutAdd::FreeData() {
+    m_Weight.reset();
+    m_SequenceNumber.reset();
+    m_Status.Reset();
+}
+
+void VDNNutAdd::CopyData(const VDNNutAdd& other) {
+    InitData();
+    if (other.m_Weight) SetWeight(other.m_Weight.get());
+    if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());
+}
+
+void VDNNutAdd::Clean() {
+    FreeData();
+    InitData();
+}
+
+void VDNNutAdd::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
+char* VDNNutAdd::GetID() const {
+    static char id[] = "NutAdd";
+    return id;
+}
+
+bool VDNNutAdd::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
+    return false;
+}
+
+zem_string* VDNNutAdd::GetWeight() const { return m_Weight.get(); }
+void VDNNutAdd::SetWeight(const zem_string* value) { fam::SetText(m_Weight, value); }
+
+SAXParseable* VDNNutAdd::HandleAggregate(int tag) {
+    return fam::IgnoreAggregate(tag);
+}
+
+void VDNNutAdd::HandleElement(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_Weight:
+        SetWeight(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNNutAdd::HandleAttribute(int tag, const zem_string* value) {
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNNutAdd::HandleEnd(int tag) { fam::Ignore(tag); }
+
+void VDNNutAdd::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    builder.BeginAggregate(name);
+    fam::BuildText(builder, kElement_Weight, m_Weight);
+    builder.EndAggregate(name);
+}
+
+bool VDNNutAdd::ValidateStrings() { return true; }
+
+bool VDNNutAdd::ValidateAmounts() {
+    if (!fam::Check(m_Status, TAG_Weight, m_Weight, fam::Rule::Of(fam::Rule::Amount))) return false;
+    return fam::Passed(m_Status);
+}
+
+bool VDNNutAdd::ValidatePrices() { return true; }
+
+bool VDNNutAdd::ValidateQuantities() { return true; }
+
+bool VDNNutAdd::ValidatePercents() { return true; }
+
+bool VDNNutAdd::ValidateBools() { return true; }
+
+bool VDNNutAdd::ValidateEnums() { return true; }
+
+bool VDNNutAdd::ValidateIntegers() { return true; }
+
+bool VDNNutAdd::ValidateGUIDs() { return true; }
+
+bool VDNNutAdd::IsValid() {
+    if (!ValidateAmounts()) return false;
+    return true;
+}
+
+bool VDNNutAdd::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, false);
+    return false;
+}
+
+// tests/golden/fixture.schema:90  aggregate VDNCrateRet
+
+VDNCrateRet::VDNCrateRet() { InitData(); }
+VDNCrateRet::VDNCrateRet(const VDNCrateRet& other) : SAXParseable(other), XMLBuildable(other) { CopyData(other); }
+VDNCrateRet::~VDNCrateRet() { FreeData(); }
+
+VDNCrateRet& VDNCrateRet::operator=(const VDNCrateRet& other) {
+    if (this != &other) {
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCrateRet::InitData() {
+    FreeData();
+    m_SequenceNumber.reset(new zem_string("0"));
+}
+
+void VDNCrateRet::FreeData() {
+    m_TxnID.reset();
+    m_Line.clear();
+    m_SequenceNumber.reset();
+    m_Status.Reset();
+}
+
+void VDNCrateRet::CopyData(const VDNCrateRet& other) {
+    InitData();
+    if (other.m_TxnID) SetTxnID(other.m_TxnID.get());
+    fam::CopyByKind(m_Line, other.m_Line, kCrateRet_LineKinds);
+    if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());
+}
+
+void VDNCrateRet::Clean() {
+    FreeData();
+    InitData();
+}
+
+void VDNCrateRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
+bool VDNCrateRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
+                      const zem_string* name) {
+    return mac::RegisterOrOffer({field, kind, sequence, name}, "VDNCrateRet::AddToMacroMap", "CrateAdd",
+                                m_SequenceNumber.get(), {{TAG_TxnID, m_TxnID.get()}}, m_Line);
+}
+
+zem_string* VDNCrateRet::GetTxnID() const { return m_TxnID.get(); }
+void VDNCrateRet::SetTxnID(const zem_string* value) { fam::SetText(m_TxnID, value); }
+
+int VDNCrateRet::GetNumLines() const { return fam::Count(m_Line); }
+VDNLineRetBase* VDNCrateRet::GetLine(int index) const { return fam::At(m_Line, index); }
+VDNBoltRet* VDNCrateRet::CreateBolt() { return fam::AppendKind<VDNBoltRet>(m_Line); }
+void VDNCrateRet::AddBolt(const VDNBoltRet& value) { mac::AppendNumbered(m_Line, new VDNBoltRet(value)); }
+
+SAXParseable* VDNCrateRet::HandleAggregate(int tag) {
+    switch (tag) {
+    case TAG_Bolt:
+        return fam::AppendKind<VDNBoltRet>(m_Line);
+    default:
+        return fam::WarnUnexpected("VDNCrateRet::HandleAggregate", tag);
+    }
+}
+
+void VDNCrateRet::HandleElement(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_TxnID:
+        SetTxnID(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNCrateRet::HandleAttribute(int tag, const zem_string* value) {
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNCrateRet::HandleEnd(int tag) { fam::Ignore(tag); }
+
+void VDNCrateRet::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    builder.BeginAggregate(name);
+    fam::BuildText(builder, kElement_TxnID, m_TxnID);
+    fam::BuildByKind(builder, m_Line, kCrateRet_LineKinds);
+    builder.EndAggregate(name);
+}
+
+bool VDNCrateRet::ValidateStrings() { return true; }
+
+bool VDNCrateRet::ValidateAmounts() { return true; }
+
+bool VDNCrateRet::ValidatePrices() { return true; }
+
+bool VDNCrateRet::ValidateQuantities() { return true; }
+
+bool VDNCrateRet::ValidatePercents() { return true; }
+
+bool VDNCrateRet::ValidateBools() { return true; }
+
+bool VDNCrateRet::ValidateEnums() { return true; }
+
+bool VDNCrateRet::ValidateIntegers() { return true; }
+
+bool VDNCrateRet::ValidateGUIDs() { return true; }
+
+bool VDNCrateRet::IsValid() {
+    if (!fam::ChildrenValid(m_Line)) return false;
+    return true;
+}
+
+bool VDNCrateRet::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, false);
+    if (fam::ChildrenReport(m_Line, status)) return true;
+    return false;
+}
+
+// tests/golden/fixture.schema:94  base VDNLineRetBase
+
+VDNLineRetBase::VDNLineRetBase() {}
+VDNLineRetBase::VDNLineRetBase(const VDNLineRetBase& other) : SAXParseable(other), XMLBuildable(other) {}
+VDNLineRetBase& VDNLineRetBase::operator=(const VDNLineRetBase&) { return *this; }
+VDNLineRetBase::~VDNLineRetBase() {}
+
+// tests/golden/fixture.schema:95  aggregate VDNBoltRet
+
+VDNBoltRet::VDNBoltRet() { InitData(); }
+VDNBoltRet::VDNBoltRet(const VDNBoltRet& other) : VDNLineRetBase(other) { CopyData(other); }
+VDNBoltRet::~VDNBoltRet() { FreeData(); }
+
+VDNBoltRet& VDNBoltRet::operator=(const VDNBoltRet& other) {
+    if (this != &other) {
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNBoltRet::InitData() {
+    FreeData();
+    m_SequenceNumber.reset(new zem_string("0"));
+}
+
+void VDNBoltRet::FreeData() {
+    m_TxnLineID.reset();
+    m_SequenceNumber.reset();
+    m_Status.Reset();
+}
+
+void VDNBoltRet::CopyData(const VDNBoltRet& other) {
+    InitData();
+    if (other.m_TxnLineID) SetTxnLineID(other.m_TxnLineID.get());
+    if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());
+}
+
+void VDNBoltRet::Clean() {
+    FreeData();
+    InitData();
+}
+
+void VDNBoltRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
+bool VDNBoltRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
+                      const zem_string* name) {
+    return mac::RegisterOrOffer({field, kind, sequence, name}, "VDNBoltRet::AddToMacroMap", "BoltAdd",
+                                m_SequenceNumber.get(), {{TAG_TxnLineID, m_TxnLineID.get()}});
+}
+char* VDNBoltRet::GetID() const {
+    static char id[] = "BoltRet";
+    return id;
+}
+
+zem_string* VDNBoltRet::GetTxnLineID() const { return m_TxnLineID.get(); }
+void VDNBoltRet::SetTxnLineID(const zem_string* value) { fam::SetText(m_TxnLineID, value); }
+
+SAXParseable* VDNBoltRet::HandleAggregate(int tag) {
+    return fam::IgnoreAggregate(tag);
+}
+
+void VDNBoltRet::HandleElement(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_TxnLineID:
+        SetTxnLineID(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNBoltRet::HandleAttribute(int tag, const zem_string* value) {
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNBoltRet::HandleEnd(int tag) { fam::Ignore(tag); }
+
+void VDNBoltRet::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    builder.BeginAggregate(name);
+    fam::BuildText(builder, kElement_TxnLineID, m_TxnLineID);
+    builder.EndAggregate(name);
+}
+
+bool VDNBoltRet::ValidateStrings() { return true; }
+
+bool VDNBoltRet::ValidateAmounts() { return true; }
+
+bool VDNBoltRet::ValidatePrices() { return true; }
+
+bool VDNBoltRet::ValidateQuantities() { return true; }
+
+bool VDNBoltRet::ValidatePercents() { return true; }
+
+bool VDNBoltRet::ValidateBools() { return true; }
+
+bool VDNBoltRet::ValidateEnums() { return true; }
+
+bool VDNBoltRet::ValidateIntegers() { return true; }
+
+bool VDNBoltRet::ValidateGUIDs() { return true; }
+
+bool VDNBoltRet::IsValid() {
+    return true;
+}
+
+bool VDNBoltRet::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, false);
+    return false;
+}
+
+// tests/golden/fixture.schema:100  request VDNCrateUseRq
+
+VDNCrateUseRq::VDNCrateUseRq() : m_RqName("CrateUseRq") { InitData(); }
+VDNCrateUseRq::VDNCrateUseRq(const VDNCrateUseRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
+VDNCrateUseRq::~VDNCrateUseRq() { FreeData(); }
+
+VDNCrateUseRq& VDNCrateUseRq::operator=(const VDNCrateUseRq& other) {
+    if (this != &other) {
+        MsgSetRequest::operator=(other);
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCrateUseRq::InitData() {
+    FreeData();
+}
+
+void VDNCrateUseRq::FreeData() {
+    m_CrateUse.reset();
+    m_Status.Reset();
+}
+
+void VDNCrateUseRq::CopyData(const VDNCrateUseRq& other) {
+    InitData();
+    fam::CopyChild(m_CrateUse, other.m_CrateUse);
+    m_Status.CopyFrom(other.m_Status);
+}
+
+const zem_string& VDNCrateUseRq::GetRqName() const { return m_RqName; }
+bool VDNCrateUseRq::ExpandAllMacros() { return mac::ExpandChild(m_CrateUse); }
+
+VDNCrateUse* VDNCrateUseRq::GetCrateUse() const { return m_CrateUse.get(); }
+void VDNCrateUseRq::SetCrateUse(const VDNCrateUse* value) { fam::SetChild(m_CrateUse, value); }
+VDNCrateUse* VDNCrateUseRq::CreateCrateUse() { return fam::Create(m_CrateUse); }
+
+SAXParseable* VDNCrateUseRq::HandleAggregate(int tag) {
+    switch (tag) {
+    case TAG_CrateUse:
+        return fam::Replace(m_CrateUse);
+    default:
+        return fam::WarnUnexpected("VDNCrateUseRq::HandleAggregate", tag);
+    }
+}
+
+void VDNCrateUseRq::HandleElement(int tag, const zem_string* value) {
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNCrateUseRq::HandleAttribute(int tag, const zem_string* value) {
+    if (tag == TAG_requestID) {
+        SetRequestID(value);
+        return;
+    }
+    fam::ThrowUnexpected(tag, value);
+}
+
+void VDNCrateUseRq::HandleEnd(int tag) { fam::Ignore(tag); }
+
+bool VDNCrateUseRq::ValidateStrings() { return true; }
+
+bool VDNCrateUseRq::ValidateAmounts() { return true; }
+
+bool VDNCrateUseRq::ValidatePrices() { return true; }
+
+bool VDNCrateUseRq::ValidateQuantities() { return true; }
+
+bool VDNCrateUseRq::ValidatePercents() { return true; }
+
+bool VDNCrateUseRq::ValidateBools() { return true; }
+
+bool VDNCrateUseRq::ValidateEnums() { return true; }
+
+bool VDNCrateUseRq::ValidateIntegers() { return true; }
+
+bool VDNCrateUseRq::ValidateGUIDs() { return true; }
+
+bool VDNCrateUseRq::IsValid() {
+    if (!fam::ChildValid(m_CrateUse)) return false;
+    return true;
+}
+
+bool VDNCrateUseRq::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, false);
+    if (fam::ChildReports(m_CrateUse, status)) return true;
+    return false;
+}
+
+// tests/golden/fixture.schema:102  response VDNCrateUseRs
+
+VDNCrateUseRs::VDNCrateUseRs(VDNCrateUseRq* request) : MsgSetResponse(request), m_RsName("CrateUseRs") { InitData(); }
+VDNCrateUseRs::VDNCrateUseRs(const VDNCrateUseRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
+VDNCrateUseRs::~VDNCrateUseRs() { FreeData(); }
+
+VDNCrateUseRs& VDNCrateUseRs::operator=(const VDNCrateUseRs& other) {
+    if (this != &other) {
+        MsgSetResponse::operator=(other);
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCrateUseRs::InitData() {
+    FreeData();
+}
+
+void VDNCrateUseRs::FreeData() {
+}
+
+void VDNCrateUseRs::CopyData(const VDNCrateUseRs& other) {
+    InitData();
+    (void)other;
+}
+
+const zem_string& VDNCrateUseRs::GetRsName() const { return m_RsName; }
+
+void VDNCrateUseRs::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    (void)name;
+    (void)builder;
+}
+
+// tests/golden/fixture.schema:103  aggregate VDNCrateUse
+
+VDNCrateUse::VDNCrateUse() { InitData(); }
+VDNCrateUse::VDNCrateUse(const VDNCrateUse& other) : SAXParseable(other), XMLBuildable(other) { CopyData(other); }
+VDNCrateUse::~VDNCrateUse() { FreeData(); }
+
+VDNCrateUse& VDNCrateUse::operator=(const VDNCrateUse& other) {
+    if (this != &other) {
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCrateUse::InitData() {
+    FreeData();
+    m_SequenceNumber.reset(new zem_string("0"));
+}
+
+void VDNCrateUse::FreeData() {
+    m_Uses.Reset();
+    m_TxnID.reset();
+    m_Part.clear();
+    m_SequenceNumber.reset();
+    m_Status.Reset();
+}
+
+void VDNCrateUse::CopyData(const VDNCrateUse& other) {
+    InitData();
+    if (other.m_TxnID) SetTxnID(other.m_TxnID.get());
+    fam::CopyChildren(m_Part, other.m_Part);
+    if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());
+}
+
+void VDNCrateUse::Clean() {
+    FreeData();
+    InitData();
+}
+
+void VDNCrateUse::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
+
+bool VDNCrateUse::ExpandAllMacros() { return m_Uses.Expand(*this, m_Part); }
+
+zem_string* VDNCrateUse::GetTxnID() const { return m_TxnID.get(); }
+void VDNCrateUse::SetTxnID(const zem_string* value) { fam::SetText(m_TxnID, value); }
+
+VDNCratePart* VDNCrateUse::CreatePart() { return fam::Append(m_Part); }
+void VDNCrateUse::AddPart(const VDNCratePart& value) { fam::AddCopy(m_Part, value); }
+int VDNCrateUse::GetNumParts() const { return fam::Count(m_Part); }
+VDNCratePart* VDNCrateUse::GetPart(int index) const { return fam::At(m_Part, index); }
+
+SAXParseable* VDNCrateUse::HandleAggregate(int tag) {
+    switch (tag) {
+    case TAG_Part:
+        return fam::Append(m_Part);
+    default:
+        return fam::WarnUnexpected("VDNCrateUse::HandleAggregate", tag);
+    }
+}
+
+void VDNCrateUse::HandleElement(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_TxnID:
+        SetTxnID(value);
+        break;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+    m_Uses.Handled(tag);
+}
+
+void VDNCrateUse::HandleAttribute(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_useMacro:
+        m_Uses.Record(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNCrateUse::HandleEnd(int tag) { fam::Ignore(tag); }
+
+void VDNCrateUse::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    builder.BeginAggregate(name);
+    fam::BuildText(builder, kElement_TxnID, m_TxnID);
+    fam::BuildChildren(builder, kElement_Part, m_Part);
+    builder.EndAggregate(name);
+}
+
+bool VDNCrateUse::ValidateStrings() { return true; }
+
+bool VDNCrateUse::ValidateAmounts() { return true; }
+
+bool VDNCrateUse::ValidatePrices() { return true; }
+
+bool VDNCrateUse::ValidateQuantities() { return true; }
+
+bool VDNCrateUse::ValidatePercents() { return true; }
+
+bool VDNCrateUse::ValidateBools() { return true; }
+
+bool VDNCrateUse::ValidateEnums() { return true; }
+
+bool VDNCrateUse::ValidateIntegers() { return true; }
+
+bool VDNCrateUse::ValidateGUIDs() { return true; }
+
+bool VDNCrateUse::IsValid() {
+    if (!fam::ChildrenValid(m_Part)) return false;
+    return true;
+}
+
+bool VDNCrateUse::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, false);
+    if (fam::ChildrenReport(m_Part, status)) return true;
+    return false;
+}
+
+// tests/golden/fixture.schema:107  aggregate VDNCratePart
+
+VDNCratePart::VDNCratePart() { InitData(); }
+VDNCratePart::VDNCratePart(const VDNCratePart& other) : SAXParseable(other), XMLBuildable(other) { CopyData(other); }
+VDNCratePart::~VDNCratePart() { FreeData(); }
+
+VDNCratePart& VDNCratePart::operator=(const VDNCratePart& other) {
+    if (this != &other) {
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNCratePart::InitData() {
+    FreeData();
+    m_SequenceNumber.reset(new zem_string("0"));
+}
+
+void VDNCratePart::FreeData() {
+    m_Uses.Reset();
+    m_TxnID.reset();
+    m_SequenceNumber.reset();
+    m_Status.Reset();
+}
+
+void VDNCratePart::CopyData(const VDNCratePart& other) {
+    InitData();
+    if (other.m_TxnID) SetTxnID(other.m_TxnID.get());
+    if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());
+}
+
+void VDNCratePart::Clean() {
+    FreeData();
+    InitData();
+}
+
+void VDNCratePart::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
+
+bool VDNCratePart::ExpandAllMacros() { return m_Uses.Expand(*this); }
+
+zem_string* VDNCratePart::GetTxnID() const { return m_TxnID.get(); }
+void VDNCratePart::SetTxnID(const zem_string* value) { fam::SetText(m_TxnID, value); }
+
+SAXParseable* VDNCratePart::HandleAggregate(int tag) {
+    return fam::IgnoreAggregate(tag);
+}
+
+void VDNCratePart::HandleElement(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_TxnID:
+        SetTxnID(value);
+        break;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+    m_Uses.Handled(tag);
+}
+
+void VDNCratePart::HandleAttribute(int tag, const zem_string* value) {
+    switch (tag) {
+    case TAG_useMacro:
+        m_Uses.Record(value);
+        return;
+    default:
+        fam::ThrowUnexpected(tag, value);
+    }
+}
+
+void VDNCratePart::HandleEnd(int tag) { fam::Ignore(tag); }
+
+void VDNCratePart::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    builder.BeginAggregate(name);
+    fam::BuildText(builder, kElement_TxnID, m_TxnID);
+    builder.EndAggregate(name);
+}
+
+bool VDNCratePart::ValidateStrings() { return true; }
+
+bool VDNCratePart::ValidateAmounts() { return true; }
+
+bool VDNCratePart::ValidatePrices() { return true; }
+
+bool VDNCratePart::ValidateQuantities() { return true; }
+
+bool VDNCratePart::ValidatePercents() { return true; }
+
+bool VDNCratePart::ValidateBools() { return true; }
+
+bool VDNCratePart::ValidateEnums() { return true; }
+
+bool VDNCratePart::ValidateIntegers() { return true; }
+
+bool VDNCratePart::ValidateGUIDs() { return true; }
+
+bool VDNCratePart::IsValid() {
+    return true;
+}
+
+bool VDNCratePart::SetStatus(RequestStatus& status) const {
+    if (m_Status.code != 0) return m_Status.Report(status, false);
+    return false;
 }

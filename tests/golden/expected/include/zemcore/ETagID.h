@@ -25,7 +25,14 @@ enum ETagID : int {
     TAG_Tools = 27,
     TAG_BoxAdd = 28,
     TAG_Name = 29,
+    TAG_CrateAdd = 30,
+    TAG_TxnID = 31,
+    TAG_TxnLineID = 32,
+    TAG_CrateUse = 33,
+    TAG_Part = 34,
+    TAG_defMacro = 1099,
     TAG_requestID = 1106,
+    TAG_useMacro = 1116,
 };
 
 #endif

@@ -8,20 +8,34 @@
 #include <zemcore/MsgSetRequest.h>
 #include <zemcore/MsgSetResponse.h>
 #include <zemutil/zem_string.h>
+#include <zemmorlax/macro_uses.h>
 
 #include <memory>
 #include <vector>
 
 class RequestStatus;
 class VDNBolt;
+class VDNBoltAdd;
+class VDNBoltRet;
 class VDNBox;
 class VDNBoxAddRq;
 class VDNBoxAddRs;
 class VDNBoxListRs;
 class VDNBoxQueryRq;
+class VDNCrateAdd;
+class VDNCrateAddRq;
+class VDNCrateAddRs;
+class VDNCratePart;
+class VDNCrateRet;
+class VDNCrateUse;
+class VDNCrateUseRq;
+class VDNCrateUseRs;
 class VDNHammer;
 class VDNLater;
+class VDNLineBase;
+class VDNLineRetBase;
 class VDNNut;
+class VDNNutAdd;
 class VDNPartBase;
 class VDNSaw;
 class VDNToolBase;
@@ -74,6 +88,48 @@ public:
     virtual bool IsValid();
     virtual bool SetStatus(RequestStatus& status) const;
     void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+};
+
+// tests/golden/fixture.schema:81
+// A polymorphic base: its kinds override the operations they have.
+class ZEMMORLAX_API VDNLineBase : public SAXParseable, public XMLBuildable {
+public:
+    VDNLineBase();
+    VDNLineBase(const VDNLineBase& other);
+    VDNLineBase& operator=(const VDNLineBase& other);
+
+    SAXParseable* HandleAggregate(int tag) override = 0;
+    void HandleElement(int tag, const zem_string* value) override = 0;
+    void HandleAttribute(int tag, const zem_string* value) override = 0;
+    void HandleEnd(int tag) override = 0;
+    virtual ~VDNLineBase();
+    virtual char* GetID() const = 0;
+    virtual bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name) = 0;
+    virtual void SetSequenceNumber(const zem_string* value) = 0;
+    virtual bool IsValid() = 0;
+    virtual bool SetStatus(RequestStatus& status) const = 0;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override = 0;
+};
+
+// tests/golden/fixture.schema:94
+// A polymorphic base: its kinds override the operations they have.
+class ZEMMORLAX_API VDNLineRetBase : public SAXParseable, public XMLBuildable {
+public:
+    VDNLineRetBase();
+    VDNLineRetBase(const VDNLineRetBase& other);
+    VDNLineRetBase& operator=(const VDNLineRetBase& other);
+
+    SAXParseable* HandleAggregate(int tag) override = 0;
+    void HandleElement(int tag, const zem_string* value) override = 0;
+    void HandleAttribute(int tag, const zem_string* value) override = 0;
+    void HandleEnd(int tag) override = 0;
+    virtual ~VDNLineRetBase();
+    virtual char* GetID() const = 0;
+    virtual bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name) = 0;
+    virtual void SetSequenceNumber(const zem_string* value) = 0;
+    virtual bool IsValid() = 0;
+    virtual bool SetStatus(RequestStatus& status) const = 0;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override = 0;
 };
 
 // tests/golden/fixture.schema:21
@@ -523,6 +579,502 @@ private:
 
     zem_string m_RsName;
     std::vector<std::unique_ptr<VDNBox>> m_BoxRet;
+};
+
+// tests/golden/fixture.schema:71
+class ZEMMORLAX_API VDNCrateAddRq : public MsgSetRequest, public SAXParseable {
+public:
+    VDNCrateAddRq();
+    VDNCrateAddRq(const VDNCrateAddRq& other);
+    ~VDNCrateAddRq() override;
+    VDNCrateAddRq& operator=(const VDNCrateAddRq& other);
+
+    void InitData();
+    const zem_string& GetRqName() const override;
+
+    // tests/golden/fixture.schema:72  CrateAdd (tag 30): child VDNCrateAdd
+    VDNCrateAdd* GetCrateAdd() const;
+    void SetCrateAdd(const VDNCrateAdd* value);
+    VDNCrateAdd* CreateCrateAdd();
+
+    MacroMap* GetMacroMap() override;
+    bool RequiresResponseBuilding() const override;
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+
+    bool IsValid() override;
+    bool SetStatus(RequestStatus& status) const override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCrateAddRq& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    zem_string m_RqName;
+    MacroMap m_MacroMap;
+    std::unique_ptr<VDNCrateAdd> m_CrateAdd;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:73
+class ZEMMORLAX_API VDNCrateAddRs : public MsgSetResponse, public XMLBuildable {
+public:
+    explicit VDNCrateAddRs(VDNCrateAddRq* request);
+    VDNCrateAddRs(const VDNCrateAddRs& other);
+    ~VDNCrateAddRs() override;
+    VDNCrateAddRs& operator=(const VDNCrateAddRs& other);
+
+    void InitData();
+    const zem_string& GetRsName() const override;
+
+    // tests/golden/fixture.schema:74  CrateRet (not parsed): child VDNCrateRet
+    VDNCrateRet* GetCrateRet() const;
+    void SetCrateRet(const VDNCrateRet* value);
+    VDNCrateRet* CreateCrateRet();
+
+    bool AddMacroDefinitions() override;
+
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCrateAddRs& other);
+
+    zem_string m_RsName;
+    std::unique_ptr<VDNCrateRet> m_CrateRet;
+};
+
+// tests/golden/fixture.schema:76
+class ZEMMORLAX_API VDNCrateAdd final : public SAXParseable {
+public:
+    VDNCrateAdd();
+    explicit VDNCrateAdd(MsgSetRequest::MacroMap* map);
+    VDNCrateAdd(const VDNCrateAdd& other);
+    ~VDNCrateAdd();
+    VDNCrateAdd& operator=(const VDNCrateAdd& other);
+
+    void InitData();
+    void Clean();
+
+    // tests/golden/fixture.schema:77  defMacro (tag 1099): attribute, defines a macro of kind CrateAdd
+    zem_string* GetDefMacro() const;
+    void SetDefMacro(const zem_string* value);
+
+    // tests/golden/fixture.schema:78  Line: one list of VDNLineBase, in document order
+    int GetNumLines() const;
+    VDNLineBase* GetLine(int index) const;
+    // tests/golden/fixture.schema:78  Bolt (tag 13): entry of mixed list Line
+    VDNBoltAdd* CreateBolt();
+    void AddBolt(const VDNBoltAdd& value);
+    // tests/golden/fixture.schema:79  Nut (tag 14): entry of mixed list Line
+    VDNNutAdd* CreateNut();
+    void AddNut(const VDNNutAdd& value);
+
+    void SetSequenceNumber(const zem_string* value);
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+
+    bool IsValid();
+    bool SetStatus(RequestStatus& status) const;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCrateAdd& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    std::unique_ptr<zem_string> m_DefMacro;
+    MsgSetRequest::MacroMap* m_LentMap = nullptr;
+    std::vector<std::unique_ptr<VDNLineBase>> m_Line;
+    std::unique_ptr<zem_string> m_SequenceNumber;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:82
+class ZEMMORLAX_API VDNBoltAdd final : public VDNLineBase {
+public:
+    VDNBoltAdd();
+    explicit VDNBoltAdd(MsgSetRequest::MacroMap* map);
+    VDNBoltAdd(const VDNBoltAdd& other);
+    ~VDNBoltAdd() override;
+    VDNBoltAdd& operator=(const VDNBoltAdd& other);
+
+    void InitData();
+    void Clean();
+
+    // tests/golden/fixture.schema:83  defMacro (tag 1099): attribute, defines a macro of kind BoltAdd
+    zem_string* GetDefMacro() const;
+    void SetDefMacro(const zem_string* value);
+
+    // tests/golden/fixture.schema:84  Weight (tag 11): amount
+    zem_string* GetWeight() const;
+    void SetWeight(const zem_string* value);
+
+    char* GetID() const override;
+    bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name) override;
+    void SetSequenceNumber(const zem_string* value) override;
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+    bool IsValid() override;
+    bool SetStatus(RequestStatus& status) const override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNBoltAdd& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    std::unique_ptr<zem_string> m_DefMacro;
+    MsgSetRequest::MacroMap* m_LentMap = nullptr;
+    std::unique_ptr<zem_string> m_Weight;
+    std::unique_ptr<zem_string> m_SequenceNumber;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:85
+class ZEMMORLAX_API VDNNutAdd final : public VDNLineBase {
+public:
+    VDNNutAdd();
+    VDNNutAdd(const VDNNutAdd& other);
+    ~VDNNutAdd() override;
+    VDNNutAdd& operator=(const VDNNutAdd& other);
+
+    void InitData();
+    void Clean();
+
+    // tests/golden/fixture.schema:86  Weight (tag 11): amount
+    zem_string* GetWeight() const;
+    void SetWeight(const zem_string* value);
+
+    char* GetID() const override;
+    bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name) override;
+    void SetSequenceNumber(const zem_string* value) override;
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+    bool IsValid() override;
+    bool SetStatus(RequestStatus& status) const override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNNutAdd& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    std::unique_ptr<zem_string> m_Weight;
+    std::unique_ptr<zem_string> m_SequenceNumber;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:90
+class ZEMMORLAX_API VDNCrateRet final : public SAXParseable, public XMLBuildable {
+public:
+    VDNCrateRet();
+    VDNCrateRet(const VDNCrateRet& other);
+    ~VDNCrateRet();
+    VDNCrateRet& operator=(const VDNCrateRet& other);
+
+    void InitData();
+    void Clean();
+
+    // tests/golden/fixture.schema:92  TxnID (tag 31): id
+    zem_string* GetTxnID() const;
+    void SetTxnID(const zem_string* value);
+
+    // tests/golden/fixture.schema:93  Line: one list of VDNLineRetBase, in document order
+    int GetNumLines() const;
+    VDNLineRetBase* GetLine(int index) const;
+    // tests/golden/fixture.schema:93  Bolt (tag 13): entry of mixed list Line
+    VDNBoltRet* CreateBolt();
+    void AddBolt(const VDNBoltRet& value);
+
+    void SetSequenceNumber(const zem_string* value);
+
+    bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name);
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+    bool IsValid();
+    bool SetStatus(RequestStatus& status) const;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCrateRet& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    std::unique_ptr<zem_string> m_TxnID;
+    std::vector<std::unique_ptr<VDNLineRetBase>> m_Line;
+    std::unique_ptr<zem_string> m_SequenceNumber;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:95
+class ZEMMORLAX_API VDNBoltRet final : public VDNLineRetBase {
+public:
+    VDNBoltRet();
+    VDNBoltRet(const VDNBoltRet& other);
+    ~VDNBoltRet() override;
+    VDNBoltRet& operator=(const VDNBoltRet& other);
+
+    void InitData();
+    void Clean();
+
+    // tests/golden/fixture.schema:97  TxnLineID (tag 32): id
+    zem_string* GetTxnLineID() const;
+    void SetTxnLineID(const zem_string* value);
+
+    char* GetID() const override;
+    bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name) override;
+    void SetSequenceNumber(const zem_string* value) override;
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+    bool IsValid() override;
+    bool SetStatus(RequestStatus& status) const override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNBoltRet& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    std::unique_ptr<zem_string> m_TxnLineID;
+    std::unique_ptr<zem_string> m_SequenceNumber;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:100
+class ZEMMORLAX_API VDNCrateUseRq : public MsgSetRequest, public SAXParseable {
+public:
+    VDNCrateUseRq();
+    VDNCrateUseRq(const VDNCrateUseRq& other);
+    ~VDNCrateUseRq() override;
+    VDNCrateUseRq& operator=(const VDNCrateUseRq& other);
+
+    void InitData();
+    const zem_string& GetRqName() const override;
+
+    // tests/golden/fixture.schema:101  CrateUse (tag 33): child VDNCrateUse
+    VDNCrateUse* GetCrateUse() const;
+    void SetCrateUse(const VDNCrateUse* value);
+    VDNCrateUse* CreateCrateUse();
+
+    bool ExpandAllMacros() override;
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+
+    bool IsValid() override;
+    bool SetStatus(RequestStatus& status) const override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCrateUseRq& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    zem_string m_RqName;
+    std::unique_ptr<VDNCrateUse> m_CrateUse;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:102
+class ZEMMORLAX_API VDNCrateUseRs : public MsgSetResponse, public XMLBuildable {
+public:
+    explicit VDNCrateUseRs(VDNCrateUseRq* request);
+    VDNCrateUseRs(const VDNCrateUseRs& other);
+    ~VDNCrateUseRs() override;
+    VDNCrateUseRs& operator=(const VDNCrateUseRs& other);
+
+    void InitData();
+    const zem_string& GetRsName() const override;
+
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCrateUseRs& other);
+
+    zem_string m_RsName;
+};
+
+// tests/golden/fixture.schema:103
+class ZEMMORLAX_API VDNCrateUse final : public SAXParseable, public XMLBuildable {
+public:
+    VDNCrateUse();
+    VDNCrateUse(const VDNCrateUse& other);
+    ~VDNCrateUse();
+    VDNCrateUse& operator=(const VDNCrateUse& other);
+
+    void InitData();
+    void Clean();
+
+    // tests/golden/fixture.schema:104  useMacro (tag 1116): attribute, a macro use on the value handled last
+    bool ExpandAllMacros();
+
+    // tests/golden/fixture.schema:105  TxnID (tag 31): id
+    zem_string* GetTxnID() const;
+    void SetTxnID(const zem_string* value);
+
+    // tests/golden/fixture.schema:106  Part (tag 34): list of VDNCratePart
+    VDNCratePart* CreatePart();
+    void AddPart(const VDNCratePart& value);
+    int GetNumParts() const;
+    VDNCratePart* GetPart(int index) const;
+
+    void SetSequenceNumber(const zem_string* value);
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+    bool IsValid();
+    bool SetStatus(RequestStatus& status) const;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCrateUse& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    zemmorlax::macro::Uses m_Uses;
+    std::unique_ptr<zem_string> m_TxnID;
+    std::vector<std::unique_ptr<VDNCratePart>> m_Part;
+    std::unique_ptr<zem_string> m_SequenceNumber;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:107
+class ZEMMORLAX_API VDNCratePart final : public SAXParseable, public XMLBuildable {
+public:
+    VDNCratePart();
+    VDNCratePart(const VDNCratePart& other);
+    ~VDNCratePart();
+    VDNCratePart& operator=(const VDNCratePart& other);
+
+    void InitData();
+    void Clean();
+
+    // tests/golden/fixture.schema:108  useMacro (tag 1116): attribute, a macro use on the value handled last
+    bool ExpandAllMacros();
+
+    // tests/golden/fixture.schema:109  TxnID (tag 31): id
+    zem_string* GetTxnID() const;
+    void SetTxnID(const zem_string* value);
+
+    void SetSequenceNumber(const zem_string* value);
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+    bool IsValid();
+    bool SetStatus(RequestStatus& status) const;
+
+private:
+    void FreeData();
+    void CopyData(const VDNCratePart& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    zemmorlax::macro::Uses m_Uses;
+    std::unique_ptr<zem_string> m_TxnID;
+    std::unique_ptr<zem_string> m_SequenceNumber;
+    zemmorlax::StatusRecord m_Status;
 };
 
 #endif
