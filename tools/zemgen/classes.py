@@ -10,7 +10,7 @@ element order.
 import re
 
 from emit import NS, emit, indent, lines
-from fields import MAC, element_const, emitter_for, field_name
+from fields import MAC, BaseListEmitter, element_const, emitter_for, field_name
 from model import CHECK_ORDER
 
 TRAILING = [
@@ -331,9 +331,9 @@ class ClassEmitter:
         return "\n".join(out)
 
     def element_names(self):
-        if not self.builds:
-            return []
-        return [name for f in self.fields for name in f.element_names()]
+        # A kind table names its elements even where the class does not build.
+        return [name for f in self.fields for name in f.element_names()
+                if self.builds or isinstance(f, BaseListEmitter)]
 
     def tables(self):
         return "".join(f.tables() for f in self.fields)
