@@ -72,6 +72,9 @@ void Report(const std::string& element, MsgSetRequest& request) {
 
 // Checks one file; answers the exit status it calls for.
 int CheckFile(zemhost::SaxDriver& driver, const char* path) {
+    // Each document is a message set of its own: names defined in one are
+    // unknown to the next.
+    MacroManager::GetMacroManager()->Clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int cause = errno;

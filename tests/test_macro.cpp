@@ -198,9 +198,10 @@ TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
     };
     const Row rows[] = {
         {"refused, then good", "Taken:TxnID", "Inv2:TxnID", 9100, "Taken:TxnID", {"TxnID:InvoiceAdd:0=Inv2"}},
-        {"good, then good", "Inv1:TxnID", "Inv2:TxnID", 0, "", {"TxnID:InvoiceAdd:0=Inv1", "TxnID:InvoiceAdd:0=Inv2"}},
+        // One object records one definition: the later replaces the earlier.
+        {"good, then good", "Inv1:TxnID", "Inv2:TxnID", 0, "", {"TxnID:InvoiceAdd:0=Inv2"}},
         {"refused twice", "Taken:TxnID", "1bad:TxnID", 9102, "1bad:TxnID", {}},
-        {"the same name twice", "Inv1:TxnID", "Inv1:TxnID", 9100, "Inv1:TxnID", {"TxnID:InvoiceAdd:0=Inv1"}},
+        {"the same name twice", "Inv1:TxnID", "Inv1:TxnID", 9100, "Inv1:TxnID", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -5,6 +5,7 @@
 #include <zemutil/Log.h>
 #include <zemutil/MacroManager.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -81,6 +82,27 @@ bool SplitKey(const zem_string* key, zem_string& field, zem_string& kind, zem_st
     return true;
 }
 
+namespace {
+
+// Drops the entries whose key, after its field, is "kind:sequence": those of
+// one defining object.
+void ForgetDefinitionOf(MacroMap& map, const char* kind, const zem_string& sequence) {
+    const std::string owner = std::string(kind) + ":" + sequence.c_str();
+    for (auto it = map.begin(); it != map.end();) {
+        const char* key = it->first ? it->first->c_str() : nullptr;
+        const char* colon = key ? std::strchr(key, ':') : nullptr;
+        if (colon && owner == colon + 1) {
+            delete it->first;
+            delete it->second;
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace
+
 Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, const char* kind,
                   const zem_string* sequence) {
     // The copy is made before the old text goes: text may be defMacro itself.
@@ -88,6 +110,10 @@ Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, 
     defMacro.swap(kept);
     kept.reset();
     const zem_string* attribute = defMacro.get();
+
+    // One object records at most one definition: a later defMacro replaces
+    // what an earlier one recorded, whatever becomes of the later one.
+    if (lentMap && sequence && kind) ForgetDefinitionOf(*lentMap, kind, *sequence);
 
     MacroManager& registry = *MacroManager::GetMacroManager();
     zem_string name;

@@ -70,6 +70,11 @@ void BuildDefMacro(XMLBuilderInterface& builder, const Text& defMacro);
 // Clean or assignment.
 inline bool Stored(const StatusRecord& status) { return status.code != 0; }
 
+// The first question of IsValid in a class that accepts defMacro: a refused
+// definition (9100 to 9102) answers false until Clean or assignment, since no
+// later check could find it again; any other code is checked anew.
+inline bool Refused(const StatusRecord& status) { return status.code >= 9100 && status.code <= 9102; }
+
 // Carries a refused definition (9100 to 9102) over to a copy, so that the
 // copy is rejected as its source is; any other code is left behind, since
 // the copy's own checks find it again.

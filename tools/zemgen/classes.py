@@ -340,9 +340,11 @@ class ClassEmitter:
 
 
 class KindEmitter(ClassEmitter):
-    """An aggregate that derives from a polymorphic base."""
+    """An aggregate that derives from a polymorphic base. Not final: its
+    destructor is virtual through the base, and a host may derive from it."""
 
     dtor_override = " override"
+    final = ""
 
     def bases(self):
         return "public %s" % self.k.base

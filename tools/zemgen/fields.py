@@ -293,7 +293,7 @@ class DefineEmitter(FieldEmitter):
         return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
 
     def valid_first(self):
-        return ["if (%s::Stored(m_Status)) return false;" % MAC]
+        return ["if (%s::Refused(m_Status)) return false;" % MAC]
 
 
 class UsesEmitter(FieldEmitter):
@@ -345,11 +345,15 @@ class ChildEmitter(FieldEmitter):
                 ("create", "%s* Create%s()" % (t, n))]
 
     def definition(self):
+        clear = ""
+        if self.f.flag("lend") and self.k.category == "request":
+            # A new input: what the old one recorded must not bind names later.
+            clear = "%s::FreeMap(m_MacroMap); " % MAC
         return emit("""
             $t* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const $t* value) { $ns::SetChild($f, value); }
+            void $c::Set$n(const $t* value) { $clear$ns::SetChild($f, value); }
             $t* $c::Create$n() { return $ns::Create($f); }
-            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS)
+            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, clear=clear)
 
     def copy(self):
         return ["%s::CopyChild(%s, other.%s);" % (NS, self.m, self.m)]

@@ -1093,7 +1093,7 @@ MsgSetRequest::MacroMap* VDNCrateAddRq::GetMacroMap() { return &m_MacroMap; }
 bool VDNCrateAddRq::RequiresResponseBuilding() const { return !m_MacroMap.empty(); }
 
 VDNCrateAdd* VDNCrateAddRq::GetCrateAdd() const { return m_CrateAdd.get(); }
-void VDNCrateAddRq::SetCrateAdd(const VDNCrateAdd* value) { fam::SetChild(m_CrateAdd, value); }
+void VDNCrateAddRq::SetCrateAdd(const VDNCrateAdd* value) { mac::FreeMap(m_MacroMap); fam::SetChild(m_CrateAdd, value); }
 VDNCrateAdd* VDNCrateAddRq::CreateCrateAdd() { return fam::Create(m_CrateAdd); }
 
 SAXParseable* VDNCrateAddRq::HandleAggregate(int tag) {
@@ -1291,7 +1291,7 @@ bool VDNCrateAdd::ValidateIntegers() { return true; }
 bool VDNCrateAdd::ValidateGUIDs() { return true; }
 
 bool VDNCrateAdd::IsValid() {
-    if (mac::Stored(m_Status)) return false;
+    if (mac::Refused(m_Status)) return false;
     if (!fam::ChildrenValid(m_Line)) return false;
     return true;
 }
@@ -1423,7 +1423,7 @@ bool VDNBoltAdd::ValidateIntegers() { return true; }
 bool VDNBoltAdd::ValidateGUIDs() { return true; }
 
 bool VDNBoltAdd::IsValid() {
-    if (mac::Stored(m_Status)) return false;
+    if (mac::Refused(m_Status)) return false;
     if (!ValidateAmounts()) return false;
     return true;
 }

@@ -133,7 +133,7 @@ public:
 };
 
 // tests/golden/fixture.schema:21
-class ZEMMORLAX_API VDNBolt final : public VDNPartBase {
+class ZEMMORLAX_API VDNBolt : public VDNPartBase {
 public:
     VDNBolt();
     VDNBolt(const VDNBolt& other);
@@ -184,7 +184,7 @@ private:
 };
 
 // tests/golden/fixture.schema:25
-class ZEMMORLAX_API VDNNut final : public VDNPartBase {
+class ZEMMORLAX_API VDNNut : public VDNPartBase {
 public:
     VDNNut();
     VDNNut(const VDNNut& other);
@@ -235,7 +235,7 @@ private:
 };
 
 // tests/golden/fixture.schema:30
-class ZEMMORLAX_API VDNHammer final : public VDNToolBase {
+class ZEMMORLAX_API VDNHammer : public VDNToolBase {
 public:
     VDNHammer();
     VDNHammer(const VDNHammer& other);
@@ -298,7 +298,7 @@ private:
 };
 
 // tests/golden/fixture.schema:37
-class ZEMMORLAX_API VDNSaw final : public VDNToolBase {
+class ZEMMORLAX_API VDNSaw : public VDNToolBase {
 public:
     VDNSaw();
     VDNSaw(const VDNSaw& other);
@@ -712,7 +712,7 @@ private:
 };
 
 // tests/golden/fixture.schema:82
-class ZEMMORLAX_API VDNBoltAdd final : public VDNLineBase {
+class ZEMMORLAX_API VDNBoltAdd : public VDNLineBase {
 public:
     VDNBoltAdd();
     explicit VDNBoltAdd(MsgSetRequest::MacroMap* map);
@@ -765,7 +765,7 @@ private:
 };
 
 // tests/golden/fixture.schema:85
-class ZEMMORLAX_API VDNNutAdd final : public VDNLineBase {
+class ZEMMORLAX_API VDNNutAdd : public VDNLineBase {
 public:
     VDNNutAdd();
     VDNNutAdd(const VDNNutAdd& other);
@@ -865,7 +865,7 @@ private:
 };
 
 // tests/golden/fixture.schema:95
-class ZEMMORLAX_API VDNBoltRet final : public VDNLineRetBase {
+class ZEMMORLAX_API VDNBoltRet : public VDNLineRetBase {
 public:
     VDNBoltRet();
     VDNBoltRet(const VDNBoltRet& other);
