@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -109,10 +110,29 @@ TEST(ZemString, AppendSubstrReplace) {
     EXPECT_TRUE(unfilled.empty());
 }
 
+// Hosts derive their own texts from zem_string and hand them on as
+// zem_string*; deleting one through that pointer must run the derived
+// destructor.
+class TrackedString : public zem_string {
+public:
+    TrackedString(const char* text, std::vector<std::string>& destroyed)
+        : zem_string(text), destroyed_(destroyed) {}
+    ~TrackedString() override { destroyed_.push_back(c_str()); }
+
+private:
+    std::vector<std::string>& destroyed_;
+};
+
 TEST(ZemString, DestroysThroughBasePointer) {
-    std::unique_ptr<zem_string> owned(new zem_string("x"));
+    static_assert(std::has_virtual_destructor<zem_string>::value, "zem_string is a polymorphic base");
+    std::vector<std::string> destroyed;
+    std::unique_ptr<zem_string> owned(new TrackedString("x", destroyed));
+    zem_string* base = new TrackedString("y", destroyed);
+    EXPECT_TRUE(destroyed.empty());
     owned.reset();
-    SUCCEED();
+    delete base;
+    EXPECT_EQ((std::vector<std::string>{"x", "y"}), destroyed)
+        << "the derived destructor ran, with the text still there";
 }
 
 // ---- Log -----------------------------------------------------------------
