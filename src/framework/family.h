@@ -118,15 +118,6 @@ struct Kind {
     const std::type_info* type;
 };
 
-template <class Base>
-struct KindTable {
-    const Kind<Base>* rows;
-    std::size_t count;
-
-    template <std::size_t N>
-    KindTable(const Kind<Base> (&table)[N]) : rows(table), count(N) {}
-};
-
 template <class Base, class K>
 Base* CloneAs(const Base& entry) {
     return new K(static_cast<const K&>(entry));
@@ -147,14 +138,14 @@ void AddKindCopy(Children<Base>& list, const K& value) {
 // Each entry is copied as the kind it is, matched by its dynamic type, so
 // nothing is sliced and no cast can go to the wrong class; an entry of a kind
 // the table does not know is left out.
-template <class Base>
-void CopyByKind(Children<Base>& to, const Children<Base>& from, const KindTable<Base>& kinds) {
+template <class Base, std::size_t N>
+void CopyByKind(Children<Base>& to, const Children<Base>& from, const Kind<Base> (&kinds)[N]) {
     to.clear();
     to.reserve(from.size());
     for (const auto& entry : from) {
-        for (std::size_t i = 0; i < kinds.count; ++i) {
-            if (typeid(*entry) == *kinds.rows[i].type) {
-                to.emplace_back(kinds.rows[i].clone(*entry));
+        for (const Kind<Base>& kind : kinds) {
+            if (typeid(*entry) == *kind.type) {
+                to.emplace_back(kind.clone(*entry));
                 break;
             }
         }
@@ -163,13 +154,13 @@ void CopyByKind(Children<Base>& to, const Children<Base>& from, const KindTable<
 
 // Each entry under the element of its kind, in list order; an entry whose
 // GetID names no kind of the table is not written.
-template <class Base>
-void BuildByKind(XMLBuilderInterface& builder, const Children<Base>& list, const KindTable<Base>& kinds) {
+template <class Base, std::size_t N>
+void BuildByKind(XMLBuilderInterface& builder, const Children<Base>& list, const Kind<Base> (&kinds)[N]) {
     for (const auto& entry : list) {
         const char* id = entry->GetID();
-        for (std::size_t i = 0; i < kinds.count; ++i) {
-            if (SameKind(id, kinds.rows[i].id)) {
-                entry->Build(*kinds.rows[i].element, builder);
+        for (const Kind<Base>& kind : kinds) {
+            if (SameKind(id, kind.id)) {
+                entry->Build(*kind.element, builder);
                 break;
             }
         }

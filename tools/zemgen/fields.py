@@ -530,8 +530,8 @@ class BaseListEmitter(ListEmitter):
                        for kind, name in self.kind_rows())
         return emit("""
             // The kinds an entry of $c's $n may have.
-            const $ns::KindTable<$b> $t = {{
-            $rows}};
+            const $ns::Kind<$b> $t[] = {
+            $rows};
             """, c=self.c, n=self.n, ns=NS, b=self.base, t=kinds_const(self.k, self.n), rows=rows)
 
 

@@ -39,25 +39,25 @@ const zem_string kElement_code("code");
 const zem_string kElement_defMacro("defMacro");
 
 // The kinds an entry of VDNHammer's Part may have.
-const fam::KindTable<VDNPartBase> kHammer_PartKinds = {{
+const fam::Kind<VDNPartBase> kHammer_PartKinds[] = {
     {"Bolt", &kElement_Bolt, &fam::CloneAs<VDNPartBase, VDNBolt>, &typeid(VDNBolt)},
     {"Nut", &kElement_Nut, &fam::CloneAs<VDNPartBase, VDNNut>, &typeid(VDNNut)},
-}};
+};
 // The kinds an entry of VDNBox's Tools may have.
-const fam::KindTable<VDNToolBase> kBox_ToolsKinds = {{
+const fam::Kind<VDNToolBase> kBox_ToolsKinds[] = {
     {"Hammer", &kElement_Tools, &fam::CloneAs<VDNToolBase, VDNHammer>, &typeid(VDNHammer)},
     {"Saw", &kElement_Tools, &fam::CloneAs<VDNToolBase, VDNSaw>, &typeid(VDNSaw)},
     {"ToolBase", &kElement_Tools, &fam::CloneAs<VDNToolBase, VDNToolBase>, &typeid(VDNToolBase)},
-}};
+};
 // The kinds an entry of VDNCrateAdd's Line may have.
-const fam::KindTable<VDNLineBase> kCrateAdd_LineKinds = {{
+const fam::Kind<VDNLineBase> kCrateAdd_LineKinds[] = {
     {"BoltAdd", &kElement_Bolt, &fam::CloneAs<VDNLineBase, VDNBoltAdd>, &typeid(VDNBoltAdd)},
     {"NutAdd", &kElement_Nut, &fam::CloneAs<VDNLineBase, VDNNutAdd>, &typeid(VDNNutAdd)},
-}};
+};
 // The kinds an entry of VDNCrateRet's Line may have.
-const fam::KindTable<VDNLineRetBase> kCrateRet_LineKinds = {{
+const fam::Kind<VDNLineRetBase> kCrateRet_LineKinds[] = {
     {"BoltRet", &kElement_Bolt, &fam::CloneAs<VDNLineRetBase, VDNBoltRet>, &typeid(VDNBoltRet)},
-}};
+};
 
 }  // namespace
 
