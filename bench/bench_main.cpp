@@ -11,14 +11,17 @@
 //   d_build     the results of as many requests written through the XML writer
 //   e_peer      the same documents bound by C++/Tree (xsdcxx over Xerces-C)
 //
-// Each at 1,000, 10,000 and 100,000 requests. After the runs a summary gives
+// Each at 1,000, 10,000 and 100,000 requests. The rows a to c also run over
+// documents of invoice adds with their lines (KIND/invoices/SIZE, at 100,
+// 1,000 and 10,000 invoices: about the bytes of the request documents), a
+// deeper shape with macro definitions. After the runs a summary gives
 // throughput, the ratios b/a, c/a and e/c of time per document, how
 // throughput holds from the smallest document to the largest, and the heap
 // held per request. Targets are in docs/PERFORMANCE.md; nothing here fails
 // on a figure.
 //
 // usage: zemmorlax_bench [--data=DIR] [google benchmark flags]
-//        zemmorlax_bench [--data=DIR] --profile=KIND/SIZE [--times=N]
+//        zemmorlax_bench [--data=DIR] --profile=KIND/[invoices/]SIZE [--times=N]
 // The second form runs one benchmark's body N times (default 5) and nothing
 // else, for a profiler: valgrind --tool=callgrind zemmorlax_bench --profile=c_validate/10000
 
@@ -54,6 +57,8 @@
 namespace {
 
 const int kSizes[] = {1000, 10000, 100000};
+const int kInvoiceSizes[] = {100, 1000, 10000};
+const char kInvoices[] = "invoices";
 
 struct Document {
     int requests;
@@ -61,6 +66,7 @@ struct Document {
 };
 
 std::map<int, Document> g_documents;
+std::map<int, Document> g_invoices;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -152,6 +158,9 @@ public:
 
     void Bind(const std::string& xml) {
         requests_.clear();
+        // Each document is a message set of its own: the names one defines
+        // would be refused as taken (9100) by the next.
+        MacroManager::GetMacroManager()->Clear();
         refused_ = 0;
         invalid_ = 0;
         streamed_ = 0;
@@ -333,9 +342,12 @@ public:
         }
     }
 
-    // Seconds per document, 0 when the run is missing.
-    double Seconds(const char* kind, int size) const {
-        auto found = seconds_.find(std::string(kind) + "/" + std::to_string(size));
+    // Seconds per document, 0 when the run is missing; family names the
+    // documents other than the request documents.
+    double Seconds(const char* kind, int size, const char* family = nullptr) const {
+        std::string name = std::string(kind) + "/";
+        if (family) name += std::string(family) + "/";
+        auto found = seconds_.find(name + std::to_string(size));
         return found == seconds_.end() ? 0.0 : found->second;
     }
 
@@ -350,6 +362,14 @@ std::string Rate(double seconds, int requests) {
     return buffer;
 }
 
+// In thousands, for the invoice documents: a tenth as many requests per byte.
+std::string RateK(double seconds, int requests) {
+    if (seconds <= 0) return "-";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1fk", requests / seconds / 1e3);
+    return buffer;
+}
+
 std::string Ratio(double numerator, double denominator) {
     if (numerator <= 0 || denominator <= 0) return "-";
     char buffer[32];
@@ -360,6 +380,8 @@ std::string Ratio(double numerator, double denominator) {
 struct HeapUse {
     double bytesPerRequest = 0;
     double allocationsPerRequest = 0;
+    // Of bytesPerRequest: the names the macro registry holds reserved.
+    double registryBytesPerRequest = 0;
 };
 
 HeapUse MeasureBinding(const Document& doc) {
@@ -367,12 +389,18 @@ HeapUse MeasureBinding(const Document& doc) {
     binder.Requests().reserve(static_cast<std::size_t>(doc.requests));
     binder.Bind(doc.xml);  // the driver's buffers and name cache are the driver's, not the requests'
     binder.Requests().clear();
+    // Emptied before counting: the counter would take freeing the first
+    // pass's names off the second pass's heap.
+    MacroManager::GetMacroManager()->Clear();
     zembench::HeapCounting counting;
     binder.Bind(doc.xml);
     const zembench::HeapCount held = counting.Now();
+    MacroManager::GetMacroManager()->Clear();
+    const zembench::HeapCount withoutRegistry = counting.Now();
     HeapUse use;
     use.bytesPerRequest = static_cast<double>(held.liveBytes) / doc.requests;
     use.allocationsPerRequest = static_cast<double>(held.allocations) / doc.requests;
+    use.registryBytesPerRequest = static_cast<double>(held.liveBytes - withoutRegistry.liveBytes) / doc.requests;
     return use;
 }
 
@@ -406,6 +434,18 @@ void PrintSummary(const SummaryReporter& r) {
                     Rate(d, size).c_str(), Rate(e, size).c_str(), Ratio(drv, a).c_str(), Ratio(b, a).c_str(),
                     Ratio(c, a).c_str(), Ratio(cs, a).c_str(), Ratio(e, c).c_str());
     }
+    // The invoice documents: no results are written for them and the peer
+    // does not know them, so d and e stay empty.
+    std::printf("%8s\n", kInvoices);
+    for (int size : kInvoiceSizes) {
+        const double a = r.Seconds("a_expat", size, kInvoices), drv = r.Seconds("a_driver", size, kInvoices),
+                     b = r.Seconds("b_bind", size, kInvoices), c = r.Seconds("c_validate", size, kInvoices),
+                     cs = r.Seconds("c_stream", size, kInvoices);
+        std::printf("%8d %8s %8s %8s %8s %8s %8s %8s  %6s %6s %6s %6s %6s\n", size, RateK(a, size).c_str(),
+                    RateK(drv, size).c_str(), RateK(b, size).c_str(), RateK(c, size).c_str(),
+                    RateK(cs, size).c_str(), "-", "-", Ratio(drv, a).c_str(), Ratio(b, a).c_str(), Ratio(c, a).c_str(),
+                    Ratio(cs, a).c_str(), "-");
+    }
 
     const int small = kSizes[0], large = kSizes[sizeof kSizes / sizeof kSizes[0] - 1];
     std::printf("\nThroughput at %d requests over throughput at %d (1.00 is linear growth of time):\n", large,
@@ -414,6 +454,13 @@ void PrintSummary(const SummaryReporter& r) {
         const double s = r.Seconds(kind, small), l = r.Seconds(kind, large);
         // throughput ratio = (large/l) / (small/s)
         std::printf("  %-11s %s\n", kind, Ratio(s * large, l * small).c_str());
+    }
+    const int smallInvoices = kInvoiceSizes[0],
+              largeInvoices = kInvoiceSizes[sizeof kInvoiceSizes / sizeof kInvoiceSizes[0] - 1];
+    std::printf("Of the invoice documents, at %d invoices over %d:\n", largeInvoices, smallInvoices);
+    for (const char* kind : {"a_expat", "a_driver", "b_bind", "c_validate", "c_stream"}) {
+        const double s = r.Seconds(kind, smallInvoices, kInvoices), l = r.Seconds(kind, largeInvoices, kInvoices);
+        std::printf("  %-11s %s\n", kind, Ratio(s * largeInvoices, l * smallInvoices).c_str());
     }
 
     // The targets, judged here and nowhere else: a report, not a test.
@@ -457,6 +504,12 @@ void PrintSummary(const SummaryReporter& r) {
         }
         std::printf("\n");
     }
+    for (int size : kInvoiceSizes) {
+        const HeapUse ours = MeasureBinding(g_invoices.at(size));
+        std::printf("  %6d invoices: binding %7.1f bytes, %5.1f allocations (of the bytes, %.1f the macro"
+                    " registry's reserved names)\n",
+                    size, ours.bytesPerRequest, ours.allocationsPerRequest, ours.registryBytesPerRequest);
+    }
     if (!zembench::PeerAvailable()) std::printf("\n(e) skipped: the bench was built without xsdcxx and Xerces-C.\n");
 }
 
@@ -464,8 +517,17 @@ void PrintSummary(const SummaryReporter& r) {
 int Profile(const std::string& what, int times) {
     const std::size_t slash = what.find('/');
     const std::string kind = what.substr(0, slash);
-    const int size = slash == std::string::npos ? 10000 : std::atoi(what.c_str() + slash + 1);
-    const Document& doc = g_documents.at(size);
+    std::string rest = slash == std::string::npos ? std::string() : what.substr(slash + 1);
+    const std::string family = std::string(kInvoices) + "/";
+    const bool invoices = rest.compare(0, family.size(), family) == 0;
+    if (invoices) rest.erase(0, family.size());
+    const int size = rest.empty() ? (invoices ? 1000 : 10000) : std::atoi(rest.c_str());
+    const std::map<int, Document>& documents = invoices ? g_invoices : g_documents;
+    if (documents.count(size) == 0) {
+        std::fprintf(stderr, "zemmorlax_bench: no document for %s\n", what.c_str());
+        return 2;
+    }
+    const Document& doc = documents.at(size);
     if (kind == "a_expat") {
         XML_Parser parser = XML_ParserCreate(nullptr);
         for (int i = 0; i < times; ++i) {
@@ -490,11 +552,11 @@ int Profile(const std::string& what, int times) {
     } else if (kind == "c_stream") {
         Binder binder(true);
         for (int i = 0; i < times; ++i) binder.Bind(doc.xml);
-    } else if (kind == "d_build") {
+    } else if (kind == "d_build" && !invoices) {
         std::unique_ptr<Results> results = MakeResults(doc);
         zemhost::XmlWriter writer;
         for (int i = 0; i < times; ++i) WriteResults(*results, writer);
-    } else if (kind == "e_peer" && zembench::PeerAvailable()) {
+    } else if (kind == "e_peer" && !invoices && zembench::PeerAvailable()) {
         for (int i = 0; i < times; ++i) zembench::PeerBind(doc.xml);
     } else {
         std::fprintf(stderr, "zemmorlax_bench: no benchmark %s\n", what.c_str());
@@ -537,6 +599,9 @@ int main(int argc, char** argv) {
         for (int size : kSizes) {
             g_documents[size] = Document{size, ReadFile(dir + "/requests-" + std::to_string(size) + ".xml")};
         }
+        for (int size : kInvoiceSizes) {
+            g_invoices[size] = Document{size, ReadFile(dir + "/invoices-" + std::to_string(size) + ".xml")};
+        }
         // The documents hold what they should: every request binds, the same
         // ones are invalid each time.
         for (int size : profiling ? std::vector<int>() : std::vector<int>(std::begin(kSizes), std::end(kSizes))) {
@@ -545,6 +610,21 @@ int main(int argc, char** argv) {
             const int invalid = binder.Validate();
             std::printf("requests-%d.xml: %zu bytes, %zu requests bound, %d refused, %d invalid\n", size,
                         g_documents[size].xml.size(), binder.Requests().size(), binder.Refused(), invalid);
+        }
+        // Twice each: a second reading that finds more invalid requests
+        // holds a macro name over from the first.
+        for (int size : profiling ? std::vector<int>()
+                                  : std::vector<int>(std::begin(kInvoiceSizes), std::end(kInvoiceSizes))) {
+            const Document& doc = g_invoices[size];
+            Binder binder;
+            binder.Bind(doc.xml);
+            const int invalid = binder.Validate();
+            binder.Bind(doc.xml);
+            if (binder.Validate() != invalid) {
+                throw std::runtime_error("invoices-" + std::to_string(size) + ".xml reads differently the second time");
+            }
+            std::printf("invoices-%d.xml: %zu bytes, %zu requests bound, %d refused, %d invalid\n", size,
+                        doc.xml.size(), binder.Requests().size(), binder.Refused(), invalid);
         }
         if (profiling) {
             const int status = Profile(profile, std::atoi(times.c_str()));
@@ -568,6 +648,16 @@ int main(int argc, char** argv) {
         if (zembench::PeerAvailable()) {
             benchmark::RegisterBenchmark(("e_peer" + n).c_str(), Peer, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
         }
+    }
+
+    for (int size : kInvoiceSizes) {
+        const Document* doc = &g_invoices[size];
+        const std::string n = std::string("/") + kInvoices + "/" + std::to_string(size);
+        benchmark::RegisterBenchmark(("a_expat" + n).c_str(), ExpatAlone, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("a_driver" + n).c_str(), DriverAlone, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("b_bind" + n).c_str(), Bind, doc, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("c_validate" + n).c_str(), Bind, doc, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("c_stream" + n).c_str(), Stream, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
 
     SummaryReporter reporter;

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the benchmark's request documents: for each count N given, OUTDIR/
-requests-N.xml holds N requests in a fixed rotation of the payment method,
-ship method and customer message add and query requests, with typical
-values, some of them invalid (a name too long, a boolean, count, status,
-criterion or date that is not one: about 7% of the requests). The same arguments always
-give the same bytes.
+"""Writes the benchmark's documents. For each count N after OUTDIR (or after
+"requests"), OUTDIR/requests-N.xml holds N requests in a fixed rotation of
+the payment method, ship method and customer message add and query requests,
+with typical values, some of them invalid (a name too long, a boolean,
+count, status, criterion or date that is not one: about 7% of the requests).
+For each count N after "invoices", OUTDIR/invoices-N.xml holds N invoice add
+requests of one to eight lines, now and then a line group among them, a
+quarter of them defining a macro for their TxnID (a name of their own in the
+document); about 7% are invalid (a reference number too long, or an amount
+that is not one). The same arguments always give the same bytes.
 
-usage: gen_documents.py OUTDIR N...
+usage: gen_documents.py OUTDIR [requests] N... [invoices N...]
 """
 import os
 import sys
@@ -118,25 +122,107 @@ def document(count):
     return "".join(out)
 
 
+# --- invoices ----------------------------------------------------------------------
+
+CUSTOMERS = ["Abbott Supply", "Baker & Sons", "Cedar Hardware", "Delta Foods", "Elm Street Cafe",
+             "Fairview Clinic", "Granite Works", "Harbor Marine", "Iris Florist", "Juniper Books"]
+ITEMS = ["Widget", "Gadget", "Bracket", "Hinge", "Fastener Kit", "Cable 2m", "Service Hour",
+         "Installation", "Delivery", "Paint <white>", "Panel 4x8", "Bolt M8"]
+GROUPS = ["Starter Kit", "Install Bundle", "Repair Set"]
+REF_MAX = 11
+
+
+def money(cents):
+    return "%d.%02d" % (cents // 100, cents % 100)
+
+
+def invoice_line(out, rng, bad_amount):
+    quantity = 1 + rng.below(40)
+    if rng.below(4) == 0:  # a fractional quantity: quarters of a unit
+        quarters = 1 + rng.below(3)
+        quantity_text = "%d.%d" % (quantity, 25 * quarters)
+        quantity_hundredths = quantity * 100 + 25 * quarters
+    else:
+        quantity_text = str(quantity)
+        quantity_hundredths = quantity * 100
+    rate = 100 + rng.below(50000)
+    amount = money(quantity_hundredths * rate // 100)
+    if bad_amount:
+        amount = rng.pick([amount.split(".")[0], amount[:-1], "ten", amount + ".5"])
+    out.append("      <InvoiceLineAdd>\n        <ItemRef>\n          <FullName>%s</FullName>\n"
+               "        </ItemRef>\n" % escape(rng.pick(ITEMS)))
+    if rng.below(3) != 0:
+        out.append("        <Desc>%s</Desc>\n" % escape(name(rng, 60)))
+    out.append("        <Quantity>%s</Quantity>\n        <Rate>%s</Rate>\n        <Amount>%s</Amount>\n"
+               "      </InvoiceLineAdd>\n" % (quantity_text, money(rate), amount))
+
+
+def invoice_group(out, rng):
+    out.append("      <InvoiceLineGroupAdd>\n        <ItemGroupRef>\n          <FullName>%s</FullName>\n"
+               "        </ItemGroupRef>\n        <Quantity>%d</Quantity>\n      </InvoiceLineGroupAdd>\n"
+               % (rng.pick(GROUPS), 1 + rng.below(3)))
+
+
+def invoice_request(out, rng, number, invalid):
+    ref = "INV-%05d" % number
+    if invalid == 1:
+        ref = ("INV-2024-%06d" % number)[: REF_MAX + 1 + rng.below(5)]
+    # The request's own number makes the macro name unique in the document.
+    macro = ' defMacro="Inv%d:TxnID"' % number if rng.below(4) == 0 else ""
+    out.append('  <InvoiceAddRq requestID="%d">\n    <InvoiceAdd%s>\n' % (number, macro))
+    out.append("      <CustomerRef>\n        <FullName>%s</FullName>\n      </CustomerRef>\n"
+               % escape(rng.pick(CUSTOMERS)))
+    out.append("      <TxnDate>2024-%02d-%02d</TxnDate>\n" % (1 + rng.below(12), 1 + rng.below(28)))
+    out.append("      <RefNumber>%s</RefNumber>\n" % ref)
+    if rng.below(2) == 0:
+        out.append("      <Memo>%s</Memo>\n" % escape(name(rng, 80)))
+    lines = 1 + rng.below(8)
+    bad_line = rng.below(lines) if invalid == 2 else -1
+    for line in range(lines):
+        invoice_line(out, rng, line == bad_line)
+        if rng.below(6) == 0:
+            invoice_group(out, rng)
+    out.append("    </InvoiceAdd>\n  </InvoiceAddRq>\n")
+
+
+def invoices(count):
+    rng = Lcg(count ^ 0x494E56)
+    out = ['<?xml version="1.0" encoding="utf-8"?>\n<VDXMLMsgsRq>\n']
+    for number in range(1, count + 1):
+        # One in fourteen invalid: a reference number too long or a bad amount.
+        invalid = 1 + rng.below(2) if rng.below(14) == 0 else 0
+        invoice_request(out, rng, number, invalid)
+    out.append("</VDXMLMsgsRq>\n")
+    return "".join(out)
+
+
+def write(path, text):
+    # Rewritten only when different, so a build does not redo what depends
+    # on it.
+    try:
+        with open(path, "rb") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "wb") as f:
+        f.write(text)
+
+
 def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
     outdir = argv[0]
     os.makedirs(outdir, exist_ok=True)
+    families = {"requests": document, "invoices": invoices}
+    family = "requests"
     for arg in argv[1:]:
+        if arg in families:
+            family = arg
+            continue
         count = int(arg)
-        path = os.path.join(outdir, "requests-%d.xml" % count)
-        text = document(count).encode("utf-8")
-        # Rewritten only when different, so a build does not redo what
-        # depends on it.
-        try:
-            with open(path, "rb") as f:
-                if f.read() == text:
-                    continue
-        except OSError:
-            pass
-        with open(path, "wb") as f:
-            f.write(text)
+        path = os.path.join(outdir, "%s-%d.xml" % (family, count))
+        write(path, families[family](count).encode("utf-8"))
 
 
 if __name__ == "__main__":
