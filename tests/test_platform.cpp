@@ -320,12 +320,20 @@ TEST(TagDefs, LooksUpBothWays) {
 }
 
 TEST(TagDefs, UnknownTagLeavesNameUntouched) {
-    const int unknown[] = {-1, 0, 987654};
+    // Tag 0 is a real tag (APAccountRef), so it is no stand-in for "none".
+    const int unknown[] = {-1, -2, 987654};
     for (int tag : unknown) {
         zem_string name("untouched");
         EXPECT_FALSE(TagDefs::Lookup(static_cast<ETagID>(tag), name)) << tag;
         EXPECT_STREQ("untouched", name.c_str());
     }
+}
+
+TEST(TagDefs, TagZeroIsARealTag) {
+    zem_string name;
+    EXPECT_TRUE(TagDefs::Lookup(static_cast<ETagID>(0), name));
+    EXPECT_STREQ("APAccountRef", name.c_str());
+    EXPECT_EQ(0, TagDefs::Lookup(zem_string("APAccountRef")));
 }
 
 TEST(TagDefs, NameLookupIsExact) {
