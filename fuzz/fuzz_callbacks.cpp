@@ -1,8 +1,8 @@
 // The parse callbacks called directly, in orders and with values no document
-// produces: the input chooses a request class (or a result of a flat named
-// list) and then a sequence of HandleAggregate, HandleElement,
-// HandleAttribute and HandleEnd calls with known and unknown tags and null,
-// empty or arbitrary values, following the children the object answers.
+// produces: the input chooses a request class (or an aggregate or kind) and
+// then a sequence of HandleAggregate, HandleElement, HandleAttribute and
+// HandleEnd calls with known and unknown tags and null, empty or arbitrary
+// values, following the children the object answers.
 // Every value lives only for its call, so an object that keeps a pointer to
 // one is caught. Then the object is exercised (see fuzz_support.h).
 
@@ -78,7 +78,7 @@ void Feed(SAXParseable* root, FuzzedDataProvider& in) {
 }
 
 // An input may start with a class's element name and a line feed, which
-// keeps a seed on its class as the schema grows; else its last byte picks one.
+// keeps a seed on its class as the schema grows; else its last bytes pick one.
 int PickClass(const std::uint8_t*& data, std::size_t& size) {
     const int requests = zemfuzz::RequestCount();
     const void* end = std::memchr(data, '\n', size < 64 ? size : 64);
@@ -96,10 +96,14 @@ int PickClass(const std::uint8_t*& data, std::size_t& size) {
             return found;
         }
     }
-    if (size == 0) return 0;
-    const int pick = data[size - 1] % (requests + zemfuzz::ResultCount());
-    --size;
-    return pick;
+    // As many bytes from the end as it takes to reach every class.
+    const unsigned classes = static_cast<unsigned>(requests + zemfuzz::ResultCount());
+    unsigned pick = 0;
+    for (unsigned reach = 1; reach < classes && size > 0; reach *= 256) {
+        pick = pick * 256 + data[size - 1];
+        --size;
+    }
+    return static_cast<int>(pick % classes);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a document through the host's driver: each child of the
 // root that names a request is read into that request's class, and one that
-// names a result of a flat named list into that result; then each is
-// exercised (see fuzz_support.h).
+// names an aggregate or a kind into that class; then each is exercised (see
+// fuzz_support.h).
 
 #include "fuzz_support.h"
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <unordered_map>
 
 namespace zemfuzz {
 
@@ -19,50 +21,141 @@ void Fail(const char* what, const std::string& detail) {
 
 namespace {
 
+// --- the result table ---------------------------------------------------------
+// Every aggregate and every kind of a base, from the generator's list of
+// classes; the bases themselves are placeholders that no document fills.
 
-// The flat named lists: their results have a fixed shape, an add response
-// that holds one and a query response that holds a list.
-#define ZEMFUZZ_RESULT(List)                                                                             \
-    ResultKind{#List "Ret",                                                                              \
-               []() -> void* { return new VDN##List##Ret(); },                                           \
-               [](void* r) { delete static_cast<VDN##List##Ret*>(r); },                                  \
-               [](void* r) -> SAXParseable* { return static_cast<VDN##List##Ret*>(r); },                 \
-               [](const void* r) -> void* {                                                              \
-                   return new VDN##List##Ret(*static_cast<const VDN##List##Ret*>(r));                    \
-               },                                                                                        \
-               [](void* to, const void* from) {                                                          \
-                   *static_cast<VDN##List##Ret*>(to) = *static_cast<const VDN##List##Ret*>(from);        \
-               },                                                                                        \
-               [](void* r) { return static_cast<VDN##List##Ret*>(r)->IsValid(); },                       \
-               [](const void* r, RequestStatus& s) {                                                     \
-                   return static_cast<const VDN##List##Ret*>(r)->SetStatus(s);                           \
-               },                                                                                        \
-               [](void* r, XMLBuilderInterface& b) {                                                     \
-                   static_cast<VDN##List##Ret*>(r)->Build(zem_string(#List "Ret"), b);                   \
-               },                                                                                        \
-               [](const void* r, bool query, XMLBuilderInterface& b) {                                   \
-                   const VDN##List##Ret& ret = *static_cast<const VDN##List##Ret*>(r);                   \
-                   if (query) {                                                                          \
-                       VDN##List##QueryRq rq;                                                            \
-                       VDN##List##QueryRs rs(&rq);                                                       \
-                       rs.Add##List##Ret(ret);                                                           \
-                       *rs.Create##List##Ret() = ret;                                                    \
-                       VDN##List##QueryRs copy(rs);                                                      \
-                       copy.Build(copy.GetRsName(), b);                                                  \
-                   } else {                                                                              \
-                       VDN##List##AddRq rq;                                                              \
-                       VDN##List##AddRs rs(&rq);                                                         \
-                       rs.Set##List##Ret(&ret);                                                          \
-                       VDN##List##AddRs other(&rq);                                                      \
-                       other = rs;                                                                       \
-                       other.Build(other.GetRsName(), b);                                                \
-                   }                                                                                     \
-               }},
+template <class T>
+void* Make() {
+    return new T();
+}
+template <class T>
+void Destroy(void* r) {
+    delete static_cast<T*>(r);
+}
+template <class T>
+SAXParseable* Parseable(void* r) {
+    return static_cast<T*>(r);
+}
+template <class T>
+void* Copy(const void* r) {
+    return new T(*static_cast<const T*>(r));
+}
+template <class T>
+void Assign(void* to, const void* from) {
+    *static_cast<T*>(to) = *static_cast<const T*>(from);
+}
+template <class T>
+bool IsValid(void* r) {
+    return static_cast<T*>(r)->IsValid();
+}
+template <class T>
+bool SetStatus(const void* r, RequestStatus& s) {
+    return static_cast<const T*>(r)->SetStatus(s);
+}
+template <class T>
+void Build(void* r, const char* name, XMLBuilderInterface& b) {
+    static_cast<T*>(r)->Build(zem_string(name), b);
+}
+
+// Whether T writes itself with a Build of its own. The add aggregates that
+// are only parsed have none, and the modify kinds of the transaction bases
+// keep their base's, which asserts: neither is ever built.
+template <class T, class = void>
+struct DeclaresBuild : std::false_type {};
+template <class T>
+struct DeclaresBuild<T, std::void_t<decltype(&T::Build)>>
+    : std::is_same<decltype(&T::Build), void (T::*)(const zem_string&, XMLBuilderInterface&)> {};
+
+template <class T>
+constexpr void (*Builder())(void*, const char*, XMLBuilderInterface&) {
+    if constexpr (DeclaresBuild<T>::value) {
+        return &Build<T>;
+    } else {
+        return nullptr;
+    }
+}
+
+// How many responses hold a T.
+template <class T>
+constexpr int HoldCount() {
+    return 0
+#define ZEMGEN_RESPONSE_HOLDS(Response, Request, Class, Member, how) +(std::is_same<T, Class>::value ? 1 : 0)
+#include <zemgen/classes.def>
+#undef ZEMGEN_RESPONSE_HOLDS
+        ;
+}
+
+// A response holding one result is assigned before it builds; one holding a
+// list gets the result added and created, and is copied.
+#define ZEMFUZZ_HOLD_child(Response, Request, Member)                                                    \
+    Request rq;                                                                                          \
+    Response rs(&rq);                                                                                    \
+    rs.Set##Member(&ret);                                                                                \
+    Response other(&rq);                                                                                 \
+    other = rs;                                                                                          \
+    other.Build(other.GetRsName(), b);
+#define ZEMFUZZ_HOLD_list(Response, Request, Member)                                                     \
+    Request rq;                                                                                          \
+    Response rs(&rq);                                                                                    \
+    rs.Add##Member(ret);                                                                                 \
+    *rs.Create##Member() = ret;                                                                          \
+    Response copy(rs);                                                                                   \
+    copy.Build(copy.GetRsName(), b);
+#define ZEMFUZZ_IS_LIST_child false
+#define ZEMFUZZ_IS_LIST_list true
+
+template <class T>
+bool BuildInResponse(const void* r, int index, Holding* how, XMLBuilderInterface& b) {
+    const T& ret = *static_cast<const T*>(r);
+    int at = 0;
+#define ZEMGEN_RESPONSE_HOLDS(Response, Request, Class, Member, holding) \
+    if constexpr (std::is_same<T, Class>::value) {                       \
+        if (at++ == index) {                                             \
+            *how = Holding{#Member, ZEMFUZZ_IS_LIST_##holding};          \
+            ZEMFUZZ_HOLD_##holding(Response, Request, Member)            \
+            return true;                                                 \
+        }                                                                \
+    }
+#include <zemgen/classes.def>
+#undef ZEMGEN_RESPONSE_HOLDS
+    return false;
+}
+#undef ZEMFUZZ_HOLD_child
+#undef ZEMFUZZ_HOLD_list
+#undef ZEMFUZZ_IS_LIST_child
+#undef ZEMFUZZ_IS_LIST_list
+
+template <class T>
+constexpr bool (*InResponse())(const void*, int, Holding*, XMLBuilderInterface&) {
+    if constexpr (HoldCount<T>() > 0) {
+        return &BuildInResponse<T>;
+    } else {
+        return nullptr;
+    }
+}
+
+#define ZEMFUZZ_RESULT(Class, Element)                                                        \
+    ResultKind{Element,          #Class,          &Make<Class>,    &Destroy<Class>,          \
+               &Parseable<Class>, &Copy<Class>,   &Assign<Class>,  &IsValid<Class>,          \
+               &SetStatus<Class>, Builder<Class>(), InResponse<Class>()},
+#define ZEMFUZZ_RESULT_aggregate(Class, Element) ZEMFUZZ_RESULT(Class, Element)
+#define ZEMFUZZ_RESULT_kind(Class, Element) ZEMFUZZ_RESULT(Class, Element)
+#define ZEMFUZZ_RESULT_base(Class, Element)
+#define ZEMFUZZ_RESULT_pure_base(Class, Element)
+#define ZEMFUZZ_RESULT_request(Class, Element)
+#define ZEMFUZZ_RESULT_response(Class, Element)
+#define ZEMGEN_CLASS(category, Class, Element, subsystem) ZEMFUZZ_RESULT_##category(Class, Element)
 const ResultKind kResults[] = {
-    ZEMFUZZ_RESULT(PaymentMethod)
-    ZEMFUZZ_RESULT(ShipMethod)
-    ZEMFUZZ_RESULT(CustomerMsg)
+#include <zemgen/classes.def>
 };
+#undef ZEMGEN_CLASS
+#undef ZEMFUZZ_RESULT_aggregate
+#undef ZEMFUZZ_RESULT_kind
+#undef ZEMFUZZ_RESULT_base
+#undef ZEMFUZZ_RESULT_pure_base
+#undef ZEMFUZZ_RESULT_request
+#undef ZEMFUZZ_RESULT_response
 #undef ZEMFUZZ_RESULT
 
 #define ZEMCORE_TAG(number, name) number,
@@ -135,10 +228,15 @@ const ResultKind* Results() { return kResults; }
 int ResultCount() { return Count(kResults); }
 
 const ResultKind* FindResultKind(const std::string& element) {
-    for (const ResultKind& kind : kResults) {
-        if (element == kind.element) return &kind;
-    }
-    return nullptr;
+    static const std::unordered_map<std::string, const ResultKind*> byElement = [] {
+        std::unordered_map<std::string, const ResultKind*> out;
+        for (const ResultKind& kind : kResults) {
+            ZEMFUZZ_CHECK(out.emplace(kind.element, &kind).second, std::string("two classes of element ") + kind.element);
+        }
+        return out;
+    }();
+    const auto found = byElement.find(element);
+    return found == byElement.end() ? nullptr : found->second;
 }
 
 const int* Tags() { return kTags; }
@@ -202,45 +300,60 @@ void ExerciseResult(const ResultKind& kind, void* result) {
     const Status status = StatusOf(kind, result);
     ZEMFUZZ_CHECK(status.answered == !valid, std::string(kind.element) + ": " + status.Shown());
 
+    // A class that is never built has no text: its copies are compared
+    // through validity and status alone, as requests are.
     zemhost::XmlWriter writer;
-    kind.build(result, writer);
-    const std::string text = writer.Text();
-    ZEMFUZZ_CHECK(writer.OpenDepth() == 0, kind.element);
-    ZEMFUZZ_CHECK(WellFormed(text), text);
+    std::string text;
+    if (kind.build) {
+        kind.build(result, kind.element, writer);
+        text = writer.Text();
+        ZEMFUZZ_CHECK(writer.OpenDepth() == 0, kind.element);
+        ZEMFUZZ_CHECK(WellFormed(text), text);
+    }
 
     void* copy = kind.copy(result);
     void* other = kind.make();
     kind.assign(other, result);
     kind.assign(other, other);
-    kind.destroy(result);
+    kind.destroy(result);  // the copies must own all they hold
 
     for (void* same : {copy, other}) {
-        writer.Clear();
-        kind.build(same, writer);
-        ZEMFUZZ_CHECK(writer.Text() == text, writer.Text() + "\n  vs " + text);
         ZEMFUZZ_CHECK(kind.isValid(same) == valid, kind.element);
         ZEMFUZZ_CHECK(StatusOf(kind, same) == status,
                       std::string(kind.element) + ": " + StatusOf(kind, same).Shown() + " vs " + status.Shown());
+        if (kind.build) {
+            writer.Clear();
+            kind.build(same, kind.element, writer);
+            ZEMFUZZ_CHECK(writer.Text() == text, writer.Text() + "\n  vs " + text);
+        }
     }
 
-    // What a result writes reads back into one that writes the same. (Its
-    // validity may differ: the writer replaces what XML cannot carry.)
-    void* reread = kind.make();
-    std::string error;
-    ZEMFUZZ_CHECK(zemhost::FeedElement(text, *kind.parseable(reread), &error), text + ": " + error);
-    writer.Clear();
-    kind.build(reread, writer);
-    ZEMFUZZ_CHECK(writer.Text() == text, writer.Text() + "\n  vs " + text);
-
-    for (bool query : {false, true}) {
+    if (kind.build) {
+        // What a result writes reads back into one that writes the same. (Its
+        // validity may differ: the writer replaces what XML cannot carry.)
+        void* reread = kind.make();
+        std::string error;
+        ZEMFUZZ_CHECK(zemhost::FeedElement(text, *kind.parseable(reread), &error), text + ": " + error);
         writer.Clear();
-        kind.buildInResponse(copy, query, writer);
-        const std::string expected = query ? text + text : text;
-        ZEMFUZZ_CHECK(writer.Text() == expected, writer.Text() + "\n  vs " + expected);
+        kind.build(reread, kind.element, writer);
+        ZEMFUZZ_CHECK(writer.Text() == text, writer.Text() + "\n  vs " + text);
+        kind.destroy(reread);
+
+        // In a response the result is built under its member's name, as
+        // often as the response holds it.
+        Holding how{};
+        for (int index = 0; kind.buildInResponse; ++index) {
+            writer.Clear();
+            if (!kind.buildInResponse(copy, index, &how, writer)) break;
+            zemhost::XmlWriter alone;
+            kind.build(copy, how.member, alone);
+            const std::string expected = how.list ? alone.Text() + alone.Text() : alone.Text();
+            ZEMFUZZ_CHECK(writer.Text() == expected,
+                          std::string(kind.element) + " in a response: " + writer.Text() + "\n  vs " + expected);
+        }
     }
     kind.destroy(copy);
     kind.destroy(other);
-    kind.destroy(reread);
 }
 
 }  // namespace zemfuzz

@@ -1,6 +1,7 @@
 // What both fuzz targets share: a table of every request class, a table of
-// the result aggregates whose round trip is checked, the tag dictionary, and
-// the checks run on every object the input produced.
+// every aggregate and kind (the classes a document can hold, whose round
+// trip is checked), the tag dictionary, and the checks run on every object
+// the input produced.
 //
 // A broken check prints what broke and aborts, which libFuzzer reports as a
 // crash with the input that caused it.
@@ -25,9 +26,18 @@ namespace zemfuzz {
 // One request class: the host's registry entry.
 using RequestKind = zemhost::RequestEntry;
 
-// A result aggregate behind an opaque handle, with the response it goes in.
+// How a response holds a result: under the name of its member, once (a
+// child) or, as a list, twice.
+struct Holding {
+    const char* member;
+    bool list;
+};
+
+// An aggregate or a kind of a base behind an opaque handle, with the
+// responses it goes in.
 struct ResultKind {
-    const char* element;
+    const char* element;  // the class's own element, which it is built under
+    const char* className;
     void* (*make)();
     void (*destroy)(void*);
     SAXParseable* (*parseable)(void*);
@@ -35,10 +45,13 @@ struct ResultKind {
     void (*assign)(void*, const void*);
     bool (*isValid)(void*);
     bool (*setStatus)(const void*, RequestStatus&);
-    void (*build)(void*, XMLBuilderInterface&);
-    // Builds a response holding this result: an add response, or a query
-    // response with the result twice.
-    void (*buildInResponse)(const void*, bool query, XMLBuilderInterface&);
+    // Null for a class that is never built.
+    void (*build)(void*, const char* name, XMLBuilderInterface&);
+    // Builds the index-th response class that holds this class, with the
+    // result in it (twice in a list) and the response copied or assigned
+    // before it builds, and says how it holds it; false past the last. Null
+    // when no response holds this class.
+    bool (*buildInResponse)(const void*, int index, Holding* how, XMLBuilderInterface&);
 };
 
 const RequestKind* Requests();
@@ -63,7 +76,8 @@ void StartInput();
 void ExerciseRequest(const RequestKind& kind, std::unique_ptr<MsgSetRequest> request);
 
 // Validates, reports, copies and assigns the result; builds it alone and in
-// its responses; checks that its text reads back into an equal result.
+// every response that holds it; checks that its text reads back into an
+// equal result.
 void ExerciseResult(const ResultKind& kind, void* result);
 
 // Whether text, wrapped in one root element, is well-formed XML.

@@ -1,24 +1,24 @@
 #!/usr/bin/env python3
 """Writes a libFuzzer dictionary for documents: the start and end tags of
-every name of the tag table, the request elements and their results, and the
-fragments of XML that a document needs.
+every name of the tag table and every element of the generator's list of
+classes (requests, responses, aggregates, kinds), and the fragments of XML
+that a document needs.
 
-usage: make_dict.py TAGTABLE_INC REQUESTS_DEF OUT
+usage: make_dict.py TAGTABLE_INC CLASSES_DEF OUT
 """
 import re
 import sys
 
 
-def main(tagtable, requests, out):
+def main(tagtable, classes, out):
     names = set()
     with open(tagtable, encoding="utf-8") as f:
         names.update(re.findall(r'ZEMCORE_TAG\(\s*\d+\s*,\s*"([^"]+)"\s*\)', f.read()))
-    with open(requests, encoding="utf-8") as f:
-        for rq, element, rs in re.findall(r"ZEMGEN_REQUEST\((\w+),\s*\"(\w+)\",\s*(\w+)\)", f.read()):
-            names.add(element)
-            names.add(element[:-2] + "Rs")
-    for flat in ("PaymentMethod", "ShipMethod", "CustomerMsg"):
-        names.add(flat + "Ret")
+    with open(classes, encoding="utf-8") as f:
+        elements = re.findall(r'^ZEMGEN_CLASS\(\s*\w+\s*,\s*\w+\s*,\s*"(\w+)"\s*,\s*\w+\s*\)', f.read(), re.M)
+    if not elements:
+        sys.exit("make_dict.py: no ZEMGEN_CLASS rows in %s" % classes)
+    names.update(elements)
     lines = []
     for name in sorted(names):
         lines.append('"<%s>"' % name)

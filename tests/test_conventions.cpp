@@ -1,15 +1,23 @@
-// The member conventions every binding class follows, shown through the
-// address and the query filters.
+// The member conventions every binding class follows: first shown in detail
+// through the address and the query filters, then checked on every class of
+// the generator's list of classes, so a new class is covered without a list
+// kept by hand.
 
 #include "capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 using zemtest::AssertCapture;
 using zemtest::LogCapture;
@@ -298,6 +306,367 @@ TEST(Validation, UnknownStoredCodeIsAProgrammingError) {
     EXPECT_EQ(status.GetStatus(), 1234);
     ASSERT_EQ(asserts.expressions.size(), 1u);
     EXPECT_EQ(asserts.expressions[0], "retVal == true");
+}
+
+// --- every class ----------------------------------------------------------------
+// The tables below come from the generator's list of classes: every
+// aggregate and kind, every request and the response of each.
+
+struct ClassRow {
+    const char* category;
+    const char* className;
+    const char* element;
+};
+
+const std::vector<ClassRow>& AllClasses() {
+    static const std::vector<ClassRow> rows = {
+#define ZEMGEN_CLASS(category, Class, Element, subsystem) {#category, #Class, Element},
+#include <zemgen/classes.def>
+#undef ZEMGEN_CLASS
+    };
+    return rows;
+}
+
+const ClassRow* FindClass(const std::string& className) {
+    for (const ClassRow& row : AllClasses()) {
+        if (className == row.className) return &row;
+    }
+    return nullptr;
+}
+
+// The tags a class's parse callbacks take.
+std::vector<int> TagsOf(const char* className) {
+    struct Row {
+        const char* className;
+        int tag;
+    };
+    static const Row rows[] = {
+#define ZEMGEN_CLASS_TAG(Class, tag) {#Class, tag},
+#include <zemgen/classes.def>
+#undef ZEMGEN_CLASS_TAG
+    };
+    std::vector<int> tags;
+    for (const Row& row : rows) {
+        if (std::strcmp(row.className, className) == 0) tags.push_back(row.tag);
+    }
+    return tags;
+}
+
+// A tag the dictionary does not have.
+constexpr int kUnknownTag = 99999;
+
+// How a class writes itself: with a Build of its own; not at all (the add
+// aggregates that are only parsed derive from SAXParseable alone); or
+// through the asserting Build of its base, which it keeps (the modify kinds
+// of the transaction bases), so that it is never built either.
+enum class Shape { Builds, ParseOnly, KeepsBaseBuild };
+
+template <class T, class = void>
+struct DeclaresBuild : std::false_type {};
+template <class T>
+struct DeclaresBuild<T, std::void_t<decltype(&T::Build)>>
+    : std::is_same<decltype(&T::Build), void (T::*)(const zem_string&, XMLBuilderInterface&)> {};
+
+template <class T>
+constexpr Shape ShapeOf() {
+    if (!std::is_base_of<XMLBuildable, T>::value) return Shape::ParseOnly;
+    return DeclaresBuild<T>::value ? Shape::Builds : Shape::KeepsBaseBuild;
+}
+
+// An aggregate or a kind behind one interface, so that one test body serves
+// every class.
+class Object {
+public:
+    virtual ~Object() = default;
+    virtual SAXParseable& Parse() = 0;
+    // The writer calls of Build; empty for a class without one.
+    virtual std::string Built(const char* name) = 0;
+    virtual bool IsValid() = 0;
+    virtual Reported Report() const = 0;
+    virtual void Clean() = 0;
+    virtual std::unique_ptr<Object> Copy() const = 0;
+    // A new object assigned from this one.
+    virtual std::unique_ptr<Object> Assigned() const = 0;
+};
+
+template <class T>
+class ObjectOf : public Object {
+public:
+    ObjectOf() = default;
+    explicit ObjectOf(const T& other) : value_(other) {}
+
+    SAXParseable& Parse() override { return value_; }
+    std::string Built(const char* name) override {
+        if constexpr (std::is_base_of<XMLBuildable, T>::value) {
+            return zemtest::Built(value_, name);
+        } else {
+            (void)name;
+            return "";
+        }
+    }
+    bool IsValid() override { return value_.IsValid(); }
+    Reported Report() const override { return zemtest::Report(value_); }
+    void Clean() override { value_.Clean(); }
+    std::unique_ptr<Object> Copy() const override { return std::make_unique<ObjectOf>(value_); }
+    std::unique_ptr<Object> Assigned() const override {
+        auto out = std::make_unique<ObjectOf>();
+        out->value_ = value_;
+        return out;
+    }
+
+private:
+    T value_;
+};
+
+struct ObjectCase {
+    const char* className;
+    const char* element;
+    Shape shape;
+    std::unique_ptr<Object> (*make)();
+};
+
+void PrintTo(const ObjectCase& c, std::ostream* os) { *os << c.className; }
+
+template <class T>
+std::unique_ptr<Object> MakeObject() {
+    return std::make_unique<ObjectOf<T>>();
+}
+
+// The bases are placeholders that only their kinds fill, so they have no
+// row of their own.
+#define ZEMTEST_OBJECT(Class, Element) ObjectCase{#Class, Element, ShapeOf<Class>(), &MakeObject<Class>},
+#define ZEMTEST_OBJECT_aggregate(Class, Element) ZEMTEST_OBJECT(Class, Element)
+#define ZEMTEST_OBJECT_kind(Class, Element) ZEMTEST_OBJECT(Class, Element)
+#define ZEMTEST_OBJECT_base(Class, Element)
+#define ZEMTEST_OBJECT_pure_base(Class, Element)
+#define ZEMTEST_OBJECT_request(Class, Element)
+#define ZEMTEST_OBJECT_response(Class, Element)
+#define ZEMGEN_CLASS(category, Class, Element, subsystem) ZEMTEST_OBJECT_##category(Class, Element)
+const ObjectCase kObjects[] = {
+#include <zemgen/classes.def>
+};
+#undef ZEMGEN_CLASS
+#undef ZEMTEST_OBJECT_aggregate
+#undef ZEMTEST_OBJECT_kind
+#undef ZEMTEST_OBJECT_base
+#undef ZEMTEST_OBJECT_pure_base
+#undef ZEMTEST_OBJECT_request
+#undef ZEMTEST_OBJECT_response
+#undef ZEMTEST_OBJECT
+
+std::string Bare(const char* element) { return std::string("begin ") + element + "|end " + element; }
+
+// Offers tag to the object as a child, else as a value, else as an
+// attribute; answers whether one of them took it. A child taken is ended at
+// once, as an empty element of the document would be.
+bool Offer(SAXParseable& object, int tag, const zem_string& value) {
+    if (SAXParseable* child = object.HandleAggregate(tag)) {
+        child->HandleEnd(tag);
+        return true;
+    }
+    try {
+        object.HandleElement(tag, &value);
+        return true;
+    } catch (const SAXParseHandlerException&) {
+    }
+    try {
+        object.HandleAttribute(tag, &value);
+        return true;
+    } catch (const SAXParseHandlerException&) {
+    }
+    return false;
+}
+
+class EveryObject : public ::testing::TestWithParam<ObjectCase> {
+protected:
+    void TearDown() override { MacroManager::GetMacroManager()->Clear(); }
+};
+
+TEST_P(EveryObject, NewObjectIsValidReportsNothingAndBuildsBare) {
+    const ObjectCase& c = GetParam();
+    std::unique_ptr<Object> object = c.make();
+    EXPECT_TRUE(object->IsValid());
+    EXPECT_FALSE(object->Report().answered);
+    if (c.shape != Shape::Builds) return;
+    EXPECT_EQ(object->Built(c.element), Bare(c.element));
+    EXPECT_EQ(object->Copy()->Built(c.element), Bare(c.element));
+    EXPECT_EQ(object->Assigned()->Built(c.element), Bare(c.element));
+}
+
+TEST_P(EveryObject, TakesEachOfItsTagsAndCopiesAndCleansWhatItTook) {
+    const ObjectCase& c = GetParam();
+    LogCapture log;
+    std::unique_ptr<Object> object = c.make();
+    const zem_string value("1");
+    const std::vector<int> tags = TagsOf(c.className);
+    for (int tag : tags) {
+        EXPECT_TRUE(Offer(object->Parse(), tag, value)) << "tag " << tag;
+    }
+    const bool builds = c.shape == Shape::Builds;
+    const std::string filled = builds ? object->Built(c.element) : "";
+    if (builds && !tags.empty()) {
+        EXPECT_NE(filled, Bare(c.element));
+    }
+    const bool valid = object->IsValid();
+    EXPECT_EQ(object->Report().answered, !valid);
+
+    std::unique_ptr<Object> copy = object->Copy(), assigned = object->Assigned();
+    object->Clean();
+    EXPECT_TRUE(object->IsValid());
+    EXPECT_FALSE(object->Report().answered) << "Clean forgets the status";
+    if (builds) {
+        EXPECT_EQ(object->Built(c.element), Bare(c.element));
+    }
+    for (Object* same : {copy.get(), assigned.get()}) {
+        EXPECT_EQ(same->IsValid(), valid);
+        if (builds) {
+            EXPECT_EQ(same->Built(c.element), filled) << "a copy holds all the original took";
+        }
+    }
+}
+
+TEST_P(EveryObject, RefusesAnUnknownTag) {
+    const ObjectCase& c = GetParam();
+    LogCapture log;
+    std::unique_ptr<Object> object = c.make();
+    zem_string name;
+    ASSERT_FALSE(TagDefs::Lookup(static_cast<ETagID>(kUnknownTag), name)) << "the tag is known after all";
+    const zem_string value("1");
+    EXPECT_EQ(object->Parse().HandleAggregate(kUnknownTag), nullptr);
+    EXPECT_THROW(object->Parse().HandleElement(kUnknownTag, &value), SAXParseHandlerException);
+    EXPECT_THROW(object->Parse().HandleAttribute(kUnknownTag, &value), SAXParseHandlerException);
+    EXPECT_TRUE(object->IsValid());
+    if (c.shape == Shape::Builds) {
+        EXPECT_EQ(object->Built(c.element), Bare(c.element));
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ObjectCase>& info) { return info.param.className; }
+
+INSTANTIATE_TEST_SUITE_P(Classes, EveryObject, ::testing::ValuesIn(kObjects), CaseName);
+
+std::vector<ObjectCase> ObjectsShaped(Shape shape) {
+    std::vector<ObjectCase> out;
+    std::copy_if(std::begin(kObjects), std::end(kObjects), std::back_inserter(out),
+                 [&](const ObjectCase& c) { return c.shape == shape; });
+    return out;
+}
+
+class KeptBaseBuild : public ::testing::TestWithParam<ObjectCase> {};
+
+TEST_P(KeptBaseBuild, AssertsAndWritesNothing) {
+    const ObjectCase& c = GetParam();
+    AssertCapture asserts;
+    EXPECT_EQ(c.make()->Built(c.element), "");
+    EXPECT_EQ(asserts.expressions.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, KeptBaseBuild, ::testing::ValuesIn(ObjectsShaped(Shape::KeepsBaseBuild)),
+                         CaseName);
+// The schema need not have such a class.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KeptBaseBuild);
+
+struct RequestCase {
+    const char* requestClass;
+    const char* element;
+    const char* responseClass;
+    std::unique_ptr<MsgSetRequest> (*make)();
+    SAXParseable* (*parseable)(MsgSetRequest&);
+    // A new response of the request's own response class, answering request.
+    std::unique_ptr<MsgSetResponse> (*respond)(MsgSetRequest& request);
+};
+
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.requestClass; }
+
+template <class Rq>
+std::unique_ptr<MsgSetRequest> MakeRequest() {
+    return std::make_unique<Rq>();
+}
+
+template <class Rq>
+SAXParseable* RequestParse(MsgSetRequest& request) {
+    return &dynamic_cast<Rq&>(request);
+}
+
+template <class Rq, class Rs>
+std::unique_ptr<MsgSetResponse> Respond(MsgSetRequest& request) {
+    return std::make_unique<Rs>(&dynamic_cast<Rq&>(request));
+}
+
+const RequestCase kRequests[] = {
+#define ZEMGEN_REQUEST(Rq, Element, Rs) \
+    RequestCase{#Rq, Element, #Rs, &MakeRequest<Rq>, &RequestParse<Rq>, &Respond<Rq, Rs>},
+#include <zemgen/requests.def>
+#undef ZEMGEN_REQUEST
+};
+
+class EveryRequest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(EveryRequest, IsNamedByItsElement) {
+    const RequestCase& c = GetParam();
+    const ClassRow* row = FindClass(c.requestClass);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->category, "request");
+    EXPECT_STREQ(row->element, c.element);
+    EXPECT_STREQ(c.make()->GetRqName().c_str(), c.element);
+}
+
+TEST_P(EveryRequest, TakesRequestIDAndRefusesAnUnknownAttribute) {
+    const RequestCase& c = GetParam();
+    std::unique_ptr<MsgSetRequest> request = c.make();
+    SAXParseable* parse = c.parseable(*request);
+    EXPECT_EQ(request->GetRequestID(), nullptr);
+    const zem_string id("17");
+    parse->HandleAttribute(TAG_requestID, &id);
+    ASSERT_NE(request->GetRequestID(), nullptr);
+    EXPECT_STREQ(request->GetRequestID()->c_str(), "17");
+
+    // The name of a value element, or no name at all, is no attribute of a
+    // request.
+    for (int tag : {kUnknownTag, static_cast<int>(TAG_FullName)}) {
+        EXPECT_EQ(Message([&] { parse->HandleAttribute(tag, &id); }).rfind("unexpected tag '", 0), 0u)
+            << "tag " << tag;
+    }
+    EXPECT_STREQ(request->GetRequestID()->c_str(), "17") << "a refused attribute changes nothing";
+}
+
+TEST_P(EveryRequest, ReportsExactlyWhenInvalid) {
+    const RequestCase& c = GetParam();
+    std::unique_ptr<MsgSetRequest> request = c.make();
+    const bool valid = request->IsValid();
+    RequestStatus status;
+    EXPECT_EQ(request->SetStatus(status), !valid);
+}
+
+TEST_P(EveryRequest, ItsResponseAnswersItAndBuildsNothingWhenEmpty) {
+    const RequestCase& c = GetParam();
+    std::unique_ptr<MsgSetRequest> request = c.make();
+    std::unique_ptr<MsgSetResponse> response = c.respond(*request);
+    EXPECT_EQ(response->GetRequest(), request.get());
+    const ClassRow* row = FindClass(c.responseClass);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->category, "response");
+    EXPECT_STREQ(response->GetRsName().c_str(), row->element);
+    RecordingWriter writer;
+    response->Build(response->GetRsName(), writer);
+    EXPECT_EQ(writer.Joined(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, EveryRequest, ::testing::ValuesIn(kRequests),
+                         [](const ::testing::TestParamInfo<RequestCase>& info) {
+                             return std::string(info.param.requestClass);
+                         });
+
+// The request table above reaches every request and every response.
+TEST(EveryClass, EachRequestAndResponseIsInTheRequestTable) {
+    for (const ClassRow& row : AllClasses()) {
+        const bool request = std::strcmp(row.category, "request") == 0;
+        if (!request && std::strcmp(row.category, "response") != 0) continue;
+        const bool listed = std::any_of(std::begin(kRequests), std::end(kRequests), [&](const RequestCase& c) {
+            return std::strcmp(request ? c.requestClass : c.responseClass, row.className) == 0;
+        });
+        EXPECT_TRUE(listed) << row.className;
+    }
 }
 
 }  // namespace
