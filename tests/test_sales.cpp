@@ -1,6 +1,7 @@
 // The sales transactions: the macro road from an add request's defMacro to
 // the registry, refused names, macro uses in payment applications, the mixed
-// line lists and the order of validation.
+// line lists, what the charge and modify aggregates write, and the order of
+// validation.
 
 #include "capture.h"
 #include "sax_driver.h"
@@ -8,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+using zemtest::AssertCapture;
 using zemtest::Built;
+using zemtest::RecordingWriter;
 using zemtest::Repeat;
 using zemtest::Report;
 using zemtest::Reported;
@@ -41,43 +45,128 @@ std::set<std::string> Entries(MsgSetRequest::MacroMap* map) {
     return out;
 }
 
+// Expected keys are written with "%" for the kind's stem ("TxnID:%Add:0=H").
+std::set<std::string> ForKind(const std::set<std::string>& keys, const std::string& stem) {
+    std::set<std::string> out;
+    for (std::string key : keys) {
+        for (std::size_t at = key.find('%'); at != std::string::npos; at = key.find('%', at + stem.size()))
+            key.replace(at, 1, stem);
+        out.insert(key);
+    }
+    return out;
+}
+
 template <class T>
 void Parse(const std::string& xml, T& target) {
     std::string error;
     ASSERT_TRUE(zemhost::FeedElement(xml, target, &error)) << error << "\n" << xml;
 }
 
-std::string InvoiceXml(const std::string& headerAttr, const std::string& lineAttr) {
-    return "<InvoiceAddRq><InvoiceAdd" + headerAttr +
-           "><RefNumber>7</RefNumber>"
-           "<InvoiceLineAdd><Desc>first</Desc></InvoiceLineAdd>"
-           "<InvoiceLineGroupAdd><Quantity>1</Quantity></InvoiceLineGroupAdd>"
-           "<InvoiceLineAdd" + lineAttr + "><Desc>second</Desc></InvoiceLineAdd>"
-           "</InvoiceAdd></InvoiceAddRq>";
+// An add request of a kind with mixed lines: line, group, line.
+std::string MixedXml(const std::string& stem, const std::string& headerAttr, const std::string& lineAttr) {
+    return "<" + stem + "AddRq><" + stem + "Add" + headerAttr + "><RefNumber>7</RefNumber>"
+           "<" + stem + "LineAdd><Desc>first</Desc></" + stem + "LineAdd>"
+           "<" + stem + "LineGroupAdd><Quantity>1</Quantity></" + stem + "LineGroupAdd>"
+           "<" + stem + "LineAdd" + lineAttr + "><Desc>second</Desc></" + stem + "LineAdd>"
+           "</" + stem + "Add></" + stem + "AddRq>";
 }
 
-VDNInvoiceLineRet LineRet(const char* id) {
-    VDNInvoiceLineRet line;
+std::string InvoiceXml(const std::string& headerAttr, const std::string& lineAttr) {
+    return MixedXml("Invoice", headerAttr, lineAttr);
+}
+
+// The classes of a kind with mixed lines differ only by the kind's stem.
+#define ZEMTEST_MIXED_KIND(K)                                                                      \
+    struct K##Kind {                                                                               \
+        using AddRq = VDN##K##AddRq;                                                               \
+        using AddRs = VDN##K##AddRs;                                                               \
+        using Add = VDN##K##Add;                                                                   \
+        using Ret = VDN##K##Ret;                                                                   \
+        using LineRet = VDN##K##LineRet;                                                           \
+        using GroupRet = VDN##K##LineGroupRet;                                                     \
+        static const char* Name() { return #K; }                                                   \
+        static Add* GetAdd(const AddRq& rq) { return rq.Get##K##Add(); }                           \
+        static Ret* CreateRet(AddRs& rs) { return rs.Create##K##Ret(); }                           \
+        static void SetRet(AddRs& rs, const Ret& ret) { rs.Set##K##Ret(&ret); }                    \
+        static void AddLine(Ret& ret, const LineRet& line) { ret.Add##K##LineRet(line); }          \
+        static void AddGroup(Ret& ret, const GroupRet& group) { ret.Add##K##LineGroupRet(group); } \
+        static LineRet* CreateLine(Ret& ret) { return ret.Create##K##LineRet(); }                  \
+        static std::string HeaderXml(const std::string& attr) { return MixedXml(#K, attr, ""); }   \
+    };
+
+ZEMTEST_MIXED_KIND(Invoice)
+ZEMTEST_MIXED_KIND(CreditMemo)
+ZEMTEST_MIXED_KIND(SalesReceipt)
+ZEMTEST_MIXED_KIND(Estimate)
+
+#undef ZEMTEST_MIXED_KIND
+
+// A charge has no lines.
+struct ChargeKind {
+    using AddRq = VDNChargeAddRq;
+    using AddRs = VDNChargeAddRs;
+    static const char* Name() { return "Charge"; }
+    static VDNChargeAdd* GetAdd(const AddRq& rq) { return rq.GetChargeAdd(); }
+    static VDNChargeRet* CreateRet(AddRs& rs) { return rs.CreateChargeRet(); }
+    static std::string HeaderXml(const std::string& attr) {
+        return "<ChargeAddRq><ChargeAdd" + attr + "><Desc>d</Desc><RefNumber>7</RefNumber></ChargeAdd></ChargeAddRq>";
+    }
+};
+
+struct KindNames {
+    template <class K>
+    static std::string GetName(int) {
+        return K::Name();
+    }
+};
+
+template <class L = VDNInvoiceLineRet>
+L LineRet(const char* id) {
+    L line;
     zem_string text(id);
     line.SetTxnLineID(&text);
     return line;
 }
 
-// Fills the result in the request's order: line, group, line.
-void FillInvoiceRet(VDNInvoiceAddRs& rs, const char* txnID, bool numbered) {
-    VDNInvoiceRet* ret = rs.CreateInvoiceRet();
+// How the host fills the result's lines.
+enum class Fill {
+    None,       // no result at all
+    InOrder,    // line, group, line through the numbering Add members
+    ByCreate,   // three lines made by Create, which number nothing
+    GroupLast,  // line, line, group: the second line takes place 1
+    ByCopy,     // as InOrder, then handed to the response, which copies it
+};
+
+template <class K>
+void FillRet(typename K::AddRs& rs, const char* txnID, Fill fill) {
+    if (fill == Fill::None) return;
+    typename K::Ret local;
+    typename K::Ret* ret = fill == Fill::ByCopy ? &local : K::CreateRet(rs);
     zem_string id(txnID);
     ret->SetTxnID(&id);
-    if (numbered) {
-        ret->AddInvoiceLineRet(LineRet("L-1"));
-        ret->AddInvoiceLineGroupRet(VDNInvoiceLineGroupRet());
-        ret->AddInvoiceLineRet(LineRet("L-2"));
-    } else {
+    using Line = typename K::LineRet;
+    switch (fill) {
+    case Fill::InOrder:
+    case Fill::ByCopy:
+        K::AddLine(*ret, LineRet<Line>("L-1"));
+        K::AddGroup(*ret, typename K::GroupRet());
+        K::AddLine(*ret, LineRet<Line>("L-2"));
+        break;
+    case Fill::ByCreate:
         for (const char* lineID : {"L-1", "G", "L-2"}) {
             zem_string text(lineID);
-            ret->CreateInvoiceLineRet()->SetTxnLineID(&text);
+            K::CreateLine(*ret)->SetTxnLineID(&text);
         }
+        break;
+    case Fill::GroupLast:
+        K::AddLine(*ret, LineRet<Line>("L-1"));
+        K::AddLine(*ret, LineRet<Line>("L-2"));
+        K::AddGroup(*ret, typename K::GroupRet());
+        break;
+    case Fill::None:
+        break;
     }
+    if (fill == Fill::ByCopy) K::SetRet(rs, local);
 }
 
 class SalesTest : public ::testing::Test {
@@ -92,19 +181,26 @@ protected:
 
 class SalesMacroRoadTest : public SalesTest {};
 
-TEST_F(SalesMacroRoadTest, InvoiceHeaderAndSecondLineRegister) {
-    VDNInvoiceAddRq rq;
-    Parse(InvoiceXml(" defMacro=\"Inv1:TxnID\"", " defMacro=\"Line2:TxnLineID\""), rq);
+// The kinds whose header and lines both define.
+template <class K>
+class SalesMixedRoadTest : public SalesTest {};
+using DefiningKinds = ::testing::Types<InvoiceKind, CreditMemoKind, SalesReceiptKind>;
+TYPED_TEST_SUITE(SalesMixedRoadTest, DefiningKinds, KindNames);
+
+TYPED_TEST(SalesMixedRoadTest, HeaderAndSecondLineRegister) {
+    using K = TypeParam;
+    typename K::AddRq rq;
+    Parse(MixedXml(K::Name(), " defMacro=\"Hd1:TxnID\"", " defMacro=\"Line2:TxnLineID\""), rq);
 
     EXPECT_EQ(Entries(rq.GetMacroMap()),
-              (std::set<std::string>{"TxnID:InvoiceAdd:0=Inv1", "TxnLineID:InvoiceLineAdd:2=Line2"}));
+              ForKind({"TxnID:%Add:0=Hd1", "TxnLineID:%LineAdd:2=Line2"}, K::Name()));
     EXPECT_TRUE(rq.RequiresResponseBuilding());
     EXPECT_TRUE(rq.IsValid());
 
-    VDNInvoiceAddRs rs(&rq);
-    FillInvoiceRet(rs, "T-100", true);
+    typename K::AddRs rs(&rq);
+    FillRet<K>(rs, "T-100", Fill::InOrder);
     EXPECT_TRUE(rs.AddMacroDefinitions());
-    EXPECT_EQ(Expanded("Inv1"), "T-100");
+    EXPECT_EQ(Expanded("Hd1"), "T-100");
     EXPECT_EQ(Expanded("Line2"), "L-2");
 }
 
@@ -112,37 +208,51 @@ struct RoadRow {
     const char* name;
     const char* headerAttr;
     const char* lineAttr;
-    bool withResult;
-    bool numberedLines;
+    Fill fill;
     std::set<std::string> keys;
     bool requiresBuilding;
     bool registered;
+    int code;
     std::vector<std::pair<const char*, const char*>> expansions;
 };
 
-TEST_F(SalesMacroRoadTest, InvoiceRows) {
+TYPED_TEST(SalesMixedRoadTest, Rows) {
+    using K = TypeParam;
+    const char* header = " defMacro=\"Hd1:TxnID\"";
+    const char* line = " defMacro=\"Line2:TxnLineID\"";
     const std::vector<RoadRow> rows = {
-        {"no defMacro, with result", "", "", true, true, {}, false, true, {{"Inv1", "<undefined>"}}},
-        {"no defMacro, no result", "", "", false, true, {}, false, false, {}},
-        {"defMacro, no result", " defMacro=\"Inv1:TxnID\"", "", false, true,
-         {"TxnID:InvoiceAdd:0=Inv1"}, true, false, {{"Inv1", "<undefined>"}}},
-        {"result lines made by Create keep \"0\"", " defMacro=\"Inv1:TxnID\"", " defMacro=\"Line2:TxnLineID\"",
-         true, false, {"TxnID:InvoiceAdd:0=Inv1", "TxnLineID:InvoiceLineAdd:2=Line2"}, true, false,
-         {{"Inv1", "T-100"}, {"Line2", "<undefined>"}}},
-        {"line only", "", " defMacro=\"Line2:TxnLineID\"", true, true,
-         {"TxnLineID:InvoiceLineAdd:2=Line2"}, true, true, {{"Line2", "L-2"}}},
+        {"no defMacro, with result", "", "", Fill::InOrder, {}, false, true, 0, {{"Hd1", "<undefined>"}}},
+        {"no defMacro, no result", "", "", Fill::None, {}, false, false, 0, {}},
+        {"defMacro, no result", header, "", Fill::None, {"TxnID:%Add:0=Hd1"}, true, false, 0,
+         {{"Hd1", "<undefined>"}}},
+        {"header and second line", header, line, Fill::InOrder, {"TxnID:%Add:0=Hd1", "TxnLineID:%LineAdd:2=Line2"},
+         true, true, 0, {{"Hd1", "T-100"}, {"Line2", "L-2"}}},
+        {"result lines made by Create keep \"0\"", header, line, Fill::ByCreate,
+         {"TxnID:%Add:0=Hd1", "TxnLineID:%LineAdd:2=Line2"}, true, false, 0,
+         {{"Hd1", "T-100"}, {"Line2", "<undefined>"}}},
+        {"group added after the lines", header, line, Fill::GroupLast,
+         {"TxnID:%Add:0=Hd1", "TxnLineID:%LineAdd:2=Line2"}, true, false, 0,
+         {{"Hd1", "T-100"}, {"Line2", "<undefined>"}}},
+        {"result set by copy keeps its numbers", header, line, Fill::ByCopy,
+         {"TxnID:%Add:0=Hd1", "TxnLineID:%LineAdd:2=Line2"}, true, true, 0, {{"Hd1", "T-100"}, {"Line2", "L-2"}}},
+        {"line only", "", line, Fill::InOrder, {"TxnLineID:%LineAdd:2=Line2"}, true, true, 0, {{"Line2", "L-2"}}},
+        {"refused line name", header, " defMacro=\"9x:TxnLineID\"", Fill::InOrder, {"TxnID:%Add:0=Hd1"}, true, true,
+         9102, {{"Hd1", "T-100"}}},
     };
     for (const RoadRow& row : rows) {
         SCOPED_TRACE(row.name);
         Registry()->Clear();
-        VDNInvoiceAddRq rq;
-        Parse(InvoiceXml(row.headerAttr, row.lineAttr), rq);
-        std::set<std::string> keys = Entries(rq.GetMacroMap());
-        EXPECT_EQ(keys, row.keys);
+        typename K::AddRq rq;
+        Parse(MixedXml(K::Name(), row.headerAttr, row.lineAttr), rq);
+        EXPECT_EQ(Entries(rq.GetMacroMap()), ForKind(row.keys, K::Name()));
         EXPECT_EQ(rq.RequiresResponseBuilding(), row.requiresBuilding);
+        EXPECT_EQ(rq.IsValid(), row.code == 0);
+        EXPECT_EQ(Report(rq).code, row.code);
+        typename K::AddRq copy(rq);
+        EXPECT_EQ(copy.IsValid(), row.code == 0) << "a copy";
 
-        VDNInvoiceAddRs rs(&rq);
-        if (row.withResult) FillInvoiceRet(rs, "T-100", row.numberedLines);
+        typename K::AddRs rs(&rq);
+        FillRet<K>(rs, "T-100", row.fill);
         EXPECT_EQ(rs.AddMacroDefinitions(), row.registered);
         for (const auto& e : row.expansions) EXPECT_EQ(Expanded(e.first), e.second) << e.first;
     }
@@ -178,6 +288,85 @@ TEST_F(SalesMacroRoadTest, ReceivePaymentHeaderRegistersTxnID) {
     EXPECT_EQ(Expanded("Pay1"), "RP-3");
 }
 
+// What one header defMacro leads to, from parsing to registration.
+struct HeaderOutcome {
+    std::set<std::string> keys;
+    bool requiresBuilding = false;
+    bool valid = false, validAgain = false;
+    Reported report;
+    bool hasAdd = false, addValid = false;
+    Reported addReport;
+    bool copyValid = false, assignedValid = false;
+    Reported copyReport, assignedReport;
+    bool registeredWithoutResult = false, registeredWithResult = false;
+};
+
+template <class K>
+HeaderOutcome RunHeader(const std::string& headerAttr, const char* txnID) {
+    HeaderOutcome out;
+    typename K::AddRq rq;
+    std::string error;
+    const std::string xml = K::HeaderXml(headerAttr);
+    EXPECT_TRUE(zemhost::FeedElement(xml, rq, &error)) << error << "\n" << xml;
+    out.keys = Entries(rq.GetMacroMap());
+    out.requiresBuilding = rq.RequiresResponseBuilding();
+    out.valid = rq.IsValid();
+    out.validAgain = rq.IsValid();
+    out.report = Report(rq);
+    if (auto* add = K::GetAdd(rq)) {
+        out.hasAdd = true;
+        out.addValid = add->IsValid();
+        out.addReport = Report(*add);
+    }
+    typename K::AddRq copy(rq);
+    out.copyValid = copy.IsValid();
+    out.copyReport = Report(copy);
+    typename K::AddRq assigned;
+    assigned = rq;
+    out.assignedValid = assigned.IsValid();
+    out.assignedReport = Report(assigned);
+
+    typename K::AddRs rs(&rq);
+    out.registeredWithoutResult = rs.AddMacroDefinitions();
+    zem_string id(txnID);
+    K::CreateRet(rs)->SetTxnID(&id);
+    out.registeredWithResult = rs.AddMacroDefinitions();
+    return out;
+}
+
+struct HeaderKind {
+    const char* stem;
+    HeaderOutcome (*run)(const std::string& headerAttr, const char* txnID);
+};
+
+// Every add aggregate that defines on its header, lines or not.
+const std::vector<HeaderKind>& HeaderKinds() {
+    static const std::vector<HeaderKind> kinds = {
+        {InvoiceKind::Name(), &RunHeader<InvoiceKind>},
+        {CreditMemoKind::Name(), &RunHeader<CreditMemoKind>},
+        {SalesReceiptKind::Name(), &RunHeader<SalesReceiptKind>},
+        {EstimateKind::Name(), &RunHeader<EstimateKind>},
+        {ChargeKind::Name(), &RunHeader<ChargeKind>},
+    };
+    return kinds;
+}
+
+// Estimates and charges define on the header only; the estimate's lines are
+// parsed but take no part.
+TEST_F(SalesMacroRoadTest, HeaderDefinitionsRegisterTheResultsTxnID) {
+    for (const HeaderKind& kind : HeaderKinds()) {
+        SCOPED_TRACE(kind.stem);
+        Registry()->Clear();
+        HeaderOutcome out = kind.run(" defMacro=\"Hd1:TxnID\"", "T-9");
+        EXPECT_EQ(out.keys, ForKind({"TxnID:%Add:0=Hd1"}, kind.stem));
+        EXPECT_TRUE(out.requiresBuilding);
+        EXPECT_TRUE(out.valid);
+        EXPECT_FALSE(out.registeredWithoutResult);
+        EXPECT_TRUE(out.registeredWithResult);
+        EXPECT_EQ(Expanded("Hd1"), "T-9");
+    }
+}
+
 // =============================================================================
 // Refused names
 // =============================================================================
@@ -188,71 +377,70 @@ struct RefusalRow {
     bool predefine;
 };
 
-TEST_F(SalesTest, RefusedHeaderNames) {
+std::vector<RefusalRow> RefusalRows() {
     const std::string longName = std::string(Repeat('a', 65).c_str());
-    const std::vector<RefusalRow> rows = {
-        {"Inv1:TxnID", 9100, true},
+    return {
+        {"Hd1:TxnID", 9100, true},
         {longName + ":TxnID", 9101, false},
         {"9x:TxnID", 9102, false},
     };
-    for (const RefusalRow& row : rows) {
-        SCOPED_TRACE(row.attr);
-        Registry()->Clear();
-        if (row.predefine) {
-            ASSERT_TRUE(Registry()->AddMacroDefinition(zem_string("TxnID"), zem_string("Inv1"), zem_string("OLD")));
-        }
-        VDNInvoiceAddRq rq;
-        Parse(InvoiceXml(" defMacro=\"" + row.attr + "\"", ""), rq);
+}
 
-        EXPECT_TRUE(Entries(rq.GetMacroMap()).empty());
-        EXPECT_FALSE(rq.IsValid());
-        EXPECT_FALSE(rq.IsValid()) << "stays false";
-        Reported r = Report(rq);
-        EXPECT_TRUE(r.answered);
-        EXPECT_EQ(r.code, row.code);
-        EXPECT_EQ(r.param1, row.attr);
+TEST_F(SalesTest, RefusedHeaderNames) {
+    for (const HeaderKind& kind : HeaderKinds()) {
+        for (const RefusalRow& row : RefusalRows()) {
+            SCOPED_TRACE(std::string(kind.stem) + " " + row.attr);
+            Registry()->Clear();
+            if (row.predefine) {
+                ASSERT_TRUE(
+                    Registry()->AddMacroDefinition(zem_string("TxnID"), zem_string("Hd1"), zem_string("OLD")));
+            }
+            HeaderOutcome out = kind.run(" defMacro=\"" + row.attr + "\"", "T-9");
 
-        VDNInvoiceAdd* add = rq.GetInvoiceAdd();
-        ASSERT_NE(add, nullptr);
-        EXPECT_FALSE(add->IsValid());
-        EXPECT_EQ(Report(*add).code, row.code);
+            EXPECT_TRUE(out.keys.empty());
+            EXPECT_FALSE(out.requiresBuilding);
+            EXPECT_FALSE(out.valid);
+            EXPECT_FALSE(out.validAgain) << "stays false";
+            EXPECT_TRUE(out.report.answered);
+            EXPECT_EQ(out.report.code, row.code);
+            EXPECT_EQ(out.report.param1, row.attr);
 
-        if (row.predefine) {
-            EXPECT_EQ(Expanded("Inv1"), "OLD");
+            ASSERT_TRUE(out.hasAdd);
+            EXPECT_FALSE(out.addValid);
+            EXPECT_EQ(out.addReport.code, row.code);
+
+            if (row.predefine) {
+                EXPECT_EQ(Expanded("Hd1"), "OLD");
+            } else {
+                EXPECT_EQ(Expanded("Hd1"), "<undefined>");
+            }
         }
     }
 }
 
 TEST_F(SalesTest, CopiesOfARefusedRequestStillFail) {
-    const std::string longName = std::string(Repeat('a', 65).c_str());
-    const std::vector<RefusalRow> rows = {
-        {"Inv1:TxnID", 9100, true},
-        {longName + ":TxnID", 9101, false},
-        {"9x:TxnID", 9102, false},
-    };
-    for (const RefusalRow& row : rows) {
-        SCOPED_TRACE(row.attr);
-        Registry()->Clear();
-        if (row.predefine) {
-            ASSERT_TRUE(Registry()->AddMacroDefinition(zem_string("TxnID"), zem_string("Inv1"), zem_string("OLD")));
+    for (const HeaderKind& kind : HeaderKinds()) {
+        for (const RefusalRow& row : RefusalRows()) {
+            SCOPED_TRACE(std::string(kind.stem) + " " + row.attr);
+            Registry()->Clear();
+            if (row.predefine) {
+                ASSERT_TRUE(
+                    Registry()->AddMacroDefinition(zem_string("TxnID"), zem_string("Hd1"), zem_string("OLD")));
+            }
+            HeaderOutcome out = kind.run(" defMacro=\"" + row.attr + "\"", "T-9");
+            ASSERT_FALSE(out.valid);
+            EXPECT_EQ(out.report.code, row.code);
+            ASSERT_TRUE(out.hasAdd);
+            EXPECT_EQ(out.addReport.code, row.code);
+            EXPECT_FALSE(out.addValid);
+
+            EXPECT_FALSE(out.copyValid) << "a copy of a refused request";
+            EXPECT_EQ(out.copyReport.code, row.code);
+            EXPECT_EQ(out.copyReport.param1, row.attr);
+
+            EXPECT_FALSE(out.assignedValid) << "an assigned copy of a refused request";
+            EXPECT_EQ(out.assignedReport.code, row.code);
         }
-        VDNInvoiceAddRq rq;
-        Parse(InvoiceXml(" defMacro=\"" + row.attr + "\"", ""), rq);
-        ASSERT_FALSE(rq.IsValid());
-        EXPECT_EQ(Report(rq).code, row.code);
-        ASSERT_NE(rq.GetInvoiceAdd(), nullptr);
-        EXPECT_EQ(Report(*rq.GetInvoiceAdd()).code, row.code);
-        EXPECT_FALSE(rq.GetInvoiceAdd()->IsValid());
-        VDNInvoiceAddRq copy(rq);
-        EXPECT_FALSE(copy.IsValid()) << "a copy of a refused request";
-        EXPECT_EQ(Report(copy).code, row.code);
-        EXPECT_EQ(Report(copy).param1, row.attr);
-
-        VDNInvoiceAddRq assigned;
-        assigned = rq;
-        EXPECT_FALSE(assigned.IsValid()) << "an assigned copy of a refused request";
-        EXPECT_EQ(Report(assigned).code, row.code);
-
     }
 }
 
@@ -269,26 +457,56 @@ TEST_F(SalesTest, DefMacroOnNonDefiningLinesThrows) {
         {"SalesOrderLineAdd", [&] { VDNSalesOrderLineAdd o; defineOn(o); }},
         {"SalesOrderLineGroupAdd", [&] { VDNSalesOrderLineGroupAdd o; defineOn(o); }},
         {"InvoiceLineGroupAdd", [&] { VDNInvoiceLineGroupAdd o; defineOn(o); }},
+        {"CreditMemoLineGroupAdd", [&] { VDNCreditMemoLineGroupAdd o; defineOn(o); }},
+        {"SalesReceiptLineGroupAdd", [&] { VDNSalesReceiptLineGroupAdd o; defineOn(o); }},
+        {"EstimateLineAdd", [&] { VDNEstimateLineAdd o; defineOn(o); }},
+        {"EstimateLineGroupAdd", [&] { VDNEstimateLineGroupAdd o; defineOn(o); }},
+        {"CreditMemoMod", [&] { VDNCreditMemoMod o; defineOn(o); }},
+        {"EstimateMod", [&] { VDNEstimateMod o; defineOn(o); }},
+        {"ChargeMod", [&] { VDNChargeMod o; defineOn(o); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.first);
         EXPECT_THROW(row.second(), SAXParseHandlerException);
     }
     // Through the driver, the whole request is refused and nothing is defined.
-    VDNSalesOrderAddRq rq;
-    std::string error;
-    EXPECT_FALSE(zemhost::FeedElement(
-        "<SalesOrderAddRq><SalesOrderAdd><SalesOrderLineAdd defMacro=\"X1:TxnLineID\"><Desc>a</Desc>"
-        "</SalesOrderLineAdd></SalesOrderAdd></SalesOrderAddRq>",
-        rq, &error));
-    EXPECT_TRUE(Entries(rq.GetMacroMap()).empty());
+    struct DriverRow {
+        const char* name;
+        std::function<std::pair<bool, std::set<std::string>>()> feed;
+    };
+    auto feed = [](auto& rq, const std::string& xml) {
+        std::string error;
+        bool fed = zemhost::FeedElement(xml, rq, &error);
+        return std::make_pair(fed, Entries(rq.GetMacroMap()));
+    };
+    const std::vector<DriverRow> driverRows = {
+        {"SalesOrderLineAdd",
+         [&] {
+             VDNSalesOrderAddRq rq;
+             return feed(rq, "<SalesOrderAddRq><SalesOrderAdd><SalesOrderLineAdd defMacro=\"X1:TxnLineID\">"
+                             "<Desc>a</Desc></SalesOrderLineAdd></SalesOrderAdd></SalesOrderAddRq>");
+         }},
+        {"EstimateLineAdd",
+         [&] {
+             VDNEstimateAddRq rq;
+             return feed(rq, "<EstimateAddRq><EstimateAdd><EstimateLineAdd defMacro=\"X1:TxnLineID\">"
+                             "<Desc>a</Desc></EstimateLineAdd></EstimateAdd></EstimateAddRq>");
+         }},
+    };
+    for (const DriverRow& row : driverRows) {
+        SCOPED_TRACE(row.name);
+        std::pair<bool, std::set<std::string>> result = row.feed();
+        EXPECT_FALSE(result.first);
+        EXPECT_TRUE(result.second.empty());
+    }
 }
 
 // =============================================================================
 // Mixed lists
 // =============================================================================
 
-std::vector<std::string> IDs(const VDNInvoiceAdd& add) {
+template <class Add>
+std::vector<std::string> IDs(const Add& add) {
     std::vector<std::string> out;
     for (int i = 0; i < add.GetNumTxnLineBaseAdds(); ++i) {
         const char* id = add.GetTxnLineBaseAdd(i)->GetID();
@@ -312,46 +530,77 @@ std::vector<std::string> BeginCalls(const std::string& joined) {
 
 class MixedListTest : public SalesTest {};
 
-TEST_F(MixedListTest, InvoiceAddKeepsDocumentOrder) {
-    VDNInvoiceAddRq rq;
-    Parse("<InvoiceAddRq><InvoiceAdd>"
-          "<InvoiceLineGroupAdd><Quantity>1</Quantity></InvoiceLineGroupAdd>"
-          "<InvoiceLineAdd><Desc>a</Desc></InvoiceLineAdd>"
-          "<InvoiceLineAdd><Desc>b</Desc></InvoiceLineAdd>"
-          "<InvoiceLineGroupAdd><Quantity>2</Quantity></InvoiceLineGroupAdd>"
-          "</InvoiceAdd></InvoiceAddRq>",
-          rq);
-    ASSERT_NE(rq.GetInvoiceAdd(), nullptr);
-    const std::vector<std::string> expected = {"InvoiceLineGroupAdd", "InvoiceLineAdd", "InvoiceLineAdd",
-                                               "InvoiceLineGroupAdd"};
-    EXPECT_EQ(IDs(*rq.GetInvoiceAdd()), expected);
+// Every kind with a mixed list of lines and groups.
+template <class K>
+class SalesMixedListTest : public SalesTest {
+protected:
+    // group, line, line, group
+    static std::string OrderXml() {
+        const std::string k = K::Name();
+        return "<" + k + "AddRq><" + k + "Add>"
+               "<" + k + "LineGroupAdd><Quantity>1</Quantity></" + k + "LineGroupAdd>"
+               "<" + k + "LineAdd><Desc>a</Desc></" + k + "LineAdd>"
+               "<" + k + "LineAdd><Desc>b</Desc></" + k + "LineAdd>"
+               "<" + k + "LineGroupAdd><Quantity>2</Quantity></" + k + "LineGroupAdd>"
+               "</" + k + "Add></" + k + "AddRq>";
+    }
+    static std::vector<std::string> OrderIDs(const char* suffix) {
+        const std::string k = K::Name();
+        return {k + "LineGroup" + suffix, k + "Line" + suffix, k + "Line" + suffix, k + "LineGroup" + suffix};
+    }
+};
+using MixedKinds = ::testing::Types<InvoiceKind, CreditMemoKind, SalesReceiptKind, EstimateKind>;
+TYPED_TEST_SUITE(SalesMixedListTest, MixedKinds, KindNames);
 
-    EXPECT_THROW(rq.GetInvoiceAdd()->GetTxnLineBaseAdd(-1), std::out_of_range);
-    EXPECT_THROW(rq.GetInvoiceAdd()->GetTxnLineBaseAdd(4), std::out_of_range);
+TYPED_TEST(SalesMixedListTest, AddKeepsDocumentOrder) {
+    using K = TypeParam;
+    typename K::AddRq rq;
+    Parse(this->OrderXml(), rq);
+    typename K::Add* add = K::GetAdd(rq);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(IDs(*add), this->OrderIDs("Add"));
+
+    EXPECT_THROW(add->GetTxnLineBaseAdd(-1), std::out_of_range);
+    EXPECT_THROW(add->GetTxnLineBaseAdd(4), std::out_of_range);
 }
 
-TEST_F(MixedListTest, InvoiceAddCopiesKeepDocumentOrder) {
-    VDNInvoiceAddRq rq;
-    Parse("<InvoiceAddRq><InvoiceAdd>"
-          "<InvoiceLineGroupAdd><Quantity>1</Quantity></InvoiceLineGroupAdd>"
-          "<InvoiceLineAdd><Desc>a</Desc></InvoiceLineAdd>"
-          "<InvoiceLineAdd><Desc>b</Desc></InvoiceLineAdd>"
-          "<InvoiceLineGroupAdd><Quantity>2</Quantity></InvoiceLineGroupAdd>"
-          "</InvoiceAdd></InvoiceAddRq>",
-          rq);
-    ASSERT_NE(rq.GetInvoiceAdd(), nullptr);
-    const std::vector<std::string> expected = {"InvoiceLineGroupAdd", "InvoiceLineAdd", "InvoiceLineAdd",
-                                               "InvoiceLineGroupAdd"};
-    EXPECT_EQ(IDs(*rq.GetInvoiceAdd()), expected);
-    VDNInvoiceAdd copied(*rq.GetInvoiceAdd());
+TYPED_TEST(SalesMixedListTest, AddCopiesKeepDocumentOrder) {
+    using K = TypeParam;
+    typename K::AddRq rq;
+    Parse(this->OrderXml(), rq);
+    ASSERT_NE(K::GetAdd(rq), nullptr);
+    const std::vector<std::string> expected = this->OrderIDs("Add");
+    EXPECT_EQ(IDs(*K::GetAdd(rq)), expected);
+    typename K::Add copied(*K::GetAdd(rq));
     EXPECT_EQ(IDs(copied), expected);
-    VDNInvoiceAdd assigned;
-    assigned = *rq.GetInvoiceAdd();
+    typename K::Add assigned;
+    assigned = *K::GetAdd(rq);
     EXPECT_EQ(IDs(assigned), expected);
-    VDNInvoiceAddRq rqCopy(rq);
-    ASSERT_NE(rqCopy.GetInvoiceAdd(), nullptr);
-    EXPECT_EQ(IDs(*rqCopy.GetInvoiceAdd()), expected);
+    typename K::AddRq rqCopy(rq);
+    ASSERT_NE(K::GetAdd(rqCopy), nullptr);
+    EXPECT_EQ(IDs(*K::GetAdd(rqCopy)), expected);
+}
 
+TYPED_TEST(SalesMixedListTest, RetBuildsAndCopiesInOrder) {
+    using K = TypeParam;
+    using Line = typename K::LineRet;
+    typename K::Ret ret;
+    K::AddGroup(ret, typename K::GroupRet());
+    K::AddLine(ret, LineRet<Line>("L-1"));
+    K::AddGroup(ret, typename K::GroupRet());
+    K::AddLine(ret, LineRet<Line>("L-2"));
+    const std::string k = K::Name();
+    const std::vector<std::string> expected = {"X", k + "LineGroupRet", k + "LineRet", k + "LineGroupRet",
+                                               k + "LineRet"};
+    EXPECT_EQ(BeginCalls(Built(ret)), expected);
+
+    typename K::Ret copied(ret);
+    EXPECT_EQ(Built(copied), Built(ret));
+    typename K::Ret assigned;
+    assigned = ret;
+    EXPECT_EQ(Built(assigned), Built(ret));
+    const std::string built = Built(ret);
+    EXPECT_LT(built.find("TxnLineID=L-1"), built.find("TxnLineID=L-2"));
 }
 
 TEST_F(MixedListTest, SalesOrderAddKeepsDocumentOrder) {
@@ -371,23 +620,159 @@ TEST_F(MixedListTest, SalesOrderAddKeepsDocumentOrder) {
     EXPECT_EQ(ids, (std::vector<std::string>{"SalesOrderLineAdd", "SalesOrderLineGroupAdd", "SalesOrderLineAdd"}));
 }
 
-TEST_F(MixedListTest, InvoiceRetBuildsAndCopiesInOrder) {
-    VDNInvoiceRet ret;
-    ret.AddInvoiceLineGroupRet(VDNInvoiceLineGroupRet());
-    ret.AddInvoiceLineRet(LineRet("L-1"));
-    ret.AddInvoiceLineGroupRet(VDNInvoiceLineGroupRet());
-    ret.AddInvoiceLineRet(LineRet("L-2"));
-    const std::vector<std::string> expected = {"X", "InvoiceLineGroupRet", "InvoiceLineRet", "InvoiceLineGroupRet",
-                                               "InvoiceLineRet"};
-    EXPECT_EQ(BeginCalls(Built(ret)), expected);
+// =============================================================================
+// What charges and modifies write
+// =============================================================================
 
-    VDNInvoiceRet copied(ret);
-    EXPECT_EQ(Built(copied), Built(ret));
-    VDNInvoiceRet assigned;
-    assigned = ret;
-    EXPECT_EQ(Built(assigned), Built(ret));
-    const std::string built = Built(ret);
-    EXPECT_LT(built.find("TxnLineID=L-1"), built.find("TxnLineID=L-2"));
+// A charge add is the one defining transaction add that is built; its
+// defMacro comes right after the aggregate begins, whenever the text is there.
+TEST_F(SalesTest, ChargeAddWritesDefMacroRightAfterBegin) {
+    struct Row {
+        const char* attr;
+        const char* written;
+    };
+    const std::string fields = "elem RefNumber=7|elem Desc=d|end ChargeAdd";
+    const std::vector<Row> rows = {
+        {"", "begin ChargeAdd|"},
+        {" defMacro=\"\"", "begin ChargeAdd|attr defMacro=|"},
+        {" defMacro=\"Ch1:TxnID\"", "begin ChargeAdd|attr defMacro=Ch1:TxnID|"},
+        {" defMacro=\"9x:TxnID\"", "begin ChargeAdd|attr defMacro=9x:TxnID|"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.attr);
+        Registry()->Clear();
+        VDNChargeAddRq rq;
+        Parse(ChargeKind::HeaderXml(row.attr), rq);
+        VDNChargeAdd* add = rq.GetChargeAdd();
+        ASSERT_NE(add, nullptr);
+        const std::string expected = row.written + fields;
+        EXPECT_EQ(Built(*add, "ChargeAdd"), expected);
+        VDNChargeAdd copied(*add);
+        EXPECT_EQ(Built(copied, "ChargeAdd"), expected);
+    }
+    // Set by the host, without a map to record into.
+    VDNChargeAdd add;
+    zem_string empty("");
+    add.SetDefMacro(&empty);
+    EXPECT_EQ(Built(add, "ChargeAdd"), "begin ChargeAdd|attr defMacro=|end ChargeAdd");
+}
+
+// Only the charge modify is written back; the others keep the base's Build,
+// which asserts and writes nothing.
+TEST_F(SalesTest, ModifyAggregatesBuildOnlyWhereWrittenBack) {
+    struct Row {
+        const char* name;
+        std::function<std::unique_ptr<VDNTxnBaseMod>()> make;
+        std::string written;
+        std::vector<std::string> asserts;
+    };
+    const std::vector<Row> rows = {
+        {"ChargeMod", [] { return std::unique_ptr<VDNTxnBaseMod>(new VDNChargeMod); },
+         "begin M|elem TxnID=T-1|elem EditSequence=E-1|elem RefNumber=5|end M", {}},
+        {"CreditMemoMod", [] { return std::unique_ptr<VDNTxnBaseMod>(new VDNCreditMemoMod); }, "", {"false"}},
+        {"EstimateMod", [] { return std::unique_ptr<VDNTxnBaseMod>(new VDNEstimateMod); }, "", {"false"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<VDNTxnBaseMod> mod = row.make();
+        zem_string id("T-1"), edit("E-1"), ref("5");
+        {
+            AssertCapture setting;
+            mod->SetTxnID(&id);
+            mod->SetRefNumber(&ref);
+            mod->SetEditSequence(&edit);
+            EXPECT_TRUE(setting.expressions.empty()) << "the kind answers its own slots";
+        }
+        AssertCapture asserts;
+        RecordingWriter writer;
+        mod->Build(zem_string("M"), writer);
+        EXPECT_EQ(writer.Joined(), row.written);
+        EXPECT_EQ(asserts.expressions, row.asserts);
+    }
+    // The charge modify's own copy writes the same.
+    VDNChargeMod mod;
+    zem_string id("T-1");
+    mod.SetTxnID(&id);
+    VDNChargeMod copied(mod);
+    EXPECT_EQ(Built(copied, "M"), "begin M|elem TxnID=T-1|end M");
+    EXPECT_EQ(Built(copied, "M"), Built(mod, "M"));
+}
+
+// What an add and a modify response of one kind write, before and after
+// they are given the same result.
+struct ResponseBuilds {
+    std::string emptyAdd, emptyMod, add, mod, ret;
+};
+
+template <class AddRs, class ModRs, class Ret>
+ResponseBuilds BuildResponses(AddRs&& add, ModRs&& mod, void (AddRs::*setAdd)(const Ret*),
+                              void (ModRs::*setMod)(const Ret*), Ret& ret, const char* retName) {
+    ResponseBuilds out;
+    out.emptyAdd = Built(add, "Rs");
+    out.emptyMod = Built(mod, "Rs");
+    (add.*setAdd)(&ret);
+    (mod.*setMod)(&ret);
+    out.add = Built(add, "Rs");
+    out.mod = Built(mod, "Rs");
+    out.ret = Built(ret, retName);
+    return out;
+}
+
+template <class Ret>
+void FillHead(Ret& ret) {
+    zem_string id("T-7"), ref("42");
+    ret.SetTxnID(&id);
+    ret.SetRefNumber(&ref);
+}
+
+// The add and modify responses of one kind share one Build: the result under
+// its own element, or nothing without one.
+TEST_F(SalesTest, AddAndModifyResponsesBuildTheSame) {
+    const std::vector<std::pair<const char*, std::function<ResponseBuilds()>>> rows = {
+        {"CreditMemoRet",
+         [] {
+             VDNCreditMemoRet ret;
+             FillHead(ret);
+             ret.AddCreditMemoLineRet(LineRet<VDNCreditMemoLineRet>("L-1"));
+             ret.AddCreditMemoLineGroupRet(VDNCreditMemoLineGroupRet());
+             VDNCreditMemoAddRq addRq;
+             VDNCreditMemoModRq modRq;
+             return BuildResponses(VDNCreditMemoAddRs(&addRq), VDNCreditMemoModRs(&modRq),
+                                   &VDNCreditMemoAddRs::SetCreditMemoRet, &VDNCreditMemoModRs::SetCreditMemoRet, ret,
+                                   "CreditMemoRet");
+         }},
+        {"EstimateRet",
+         [] {
+             VDNEstimateRet ret;
+             FillHead(ret);
+             ret.AddEstimateLineRet(LineRet<VDNEstimateLineRet>("L-1"));
+             ret.AddEstimateLineGroupRet(VDNEstimateLineGroupRet());
+             VDNEstimateAddRq addRq;
+             VDNEstimateModRq modRq;
+             return BuildResponses(VDNEstimateAddRs(&addRq), VDNEstimateModRs(&modRq),
+                                   &VDNEstimateAddRs::SetEstimateRet, &VDNEstimateModRs::SetEstimateRet, ret,
+                                   "EstimateRet");
+         }},
+        {"ChargeRet",
+         [] {
+             VDNChargeRet ret;
+             FillHead(ret);
+             VDNChargeAddRq addRq;
+             VDNChargeModRq modRq;
+             return BuildResponses(VDNChargeAddRs(&addRq), VDNChargeModRs(&modRq), &VDNChargeAddRs::SetChargeRet,
+                                   &VDNChargeModRs::SetChargeRet, ret, "ChargeRet");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        ResponseBuilds out = row.second();
+        EXPECT_EQ(out.add, out.ret);
+        EXPECT_EQ(out.mod, out.ret);
+        EXPECT_EQ(out.ret.rfind(std::string("begin ") + row.first + "|elem TxnID=T-7|", 0), 0u) << out.ret;
+        EXPECT_NE(out.ret.find("elem RefNumber=42"), std::string::npos) << out.ret;
+        EXPECT_EQ(out.emptyAdd, "");
+        EXPECT_EQ(out.emptyMod, "");
+    }
 }
 
 // =============================================================================
@@ -415,7 +800,7 @@ TEST_F(SalesMacroUseTest, AppliedTxnIDExpandsFromAnEarlierDefinition) {
     VDNInvoiceAddRq invoice;
     Parse(InvoiceXml(" defMacro=\"Inv1:TxnID\"", ""), invoice);
     VDNInvoiceAddRs invoiceRs(&invoice);
-    FillInvoiceRet(invoiceRs, "T-100", true);
+    FillRet<InvoiceKind>(invoiceRs, "T-100", Fill::InOrder);
     ASSERT_TRUE(invoiceRs.AddMacroDefinitions());
 
     struct Row {
