@@ -4,6 +4,7 @@
 // validation.
 
 #include "capture.h"
+#include "registry.h"
 #include "sax_driver.h"
 
 #include <gtest/gtest.h>
@@ -854,3 +855,70 @@ TEST_F(SalesTest, InvoiceAddReportsTheTextBeforeTheAmount) {
 }
 
 }  // namespace
+
+// --- the transaction query shape ------------------------------------------------
+
+namespace {
+
+struct QueryRow {
+    const char* query;  // request element
+    const char* body;   // what the request holds
+    int status;         // -1: the parse is refused
+    const char* param2;
+};
+
+// Parses body into a new request of the query's class and answers its status
+// after validation, or -1 when the parse is refused.
+int QueryStatus(const QueryRow& row, std::string& param2) {
+    const zemhost::RequestEntry* entry = zemhost::FindRequest(row.query);
+    if (entry == nullptr) return -2;
+    std::unique_ptr<MsgSetRequest> request = entry->createRequest();
+    const std::string xml = std::string("<") + row.query + ">" + row.body + "</" + row.query + ">";
+    std::string error;
+    if (!zemhost::FeedElement(xml, *entry->parseable(*request), &error)) return -1;
+    RequestStatus status;
+    if (request->IsValid()) return 0;
+    request->SetStatus(status);
+    if (const zem_string* p2 = status.GetParam(2)) param2 = p2->c_str();
+    return status.GetStatus();
+}
+
+}  // namespace
+
+TEST(SalesQueryShape, EachQueryTakesItsOwnFiltersAndFlags) {
+    const QueryRow rows[] = {
+        // Every query: identifiers, any length of reference number, a cap of at least one.
+        {"InvoiceQueryRq", "<TxnID>1-2</TxnID><RefNumber>A-VERY-LONG-REFERENCE-NUMBER</RefNumber>", 0, ""},
+        {"SalesOrderQueryRq", "<MaxReturned>0</MaxReturned>", 3085, "MaxReturned"},
+        {"ChargeQueryRq", "<MaxReturned>1</MaxReturned>", 0, ""},
+        // The paid status belongs to invoices only, and is an enumeration.
+        {"InvoiceQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", 0, ""},
+        {"InvoiceQueryRq", "<PaidStatus>Unpaid</PaidStatus>", 3110, "PaidStatus"},
+        {"SalesOrderQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", -1, ""},
+        // Flags: linked transactions where the kind has them, line items where it has lines.
+        {"InvoiceQueryRq", "<IncludeLineItems>true</IncludeLineItems><IncludeLinkedTxns>1</IncludeLinkedTxns>", 0, ""},
+        {"SalesOrderQueryRq", "<IncludeLinkedTxns>maybe</IncludeLinkedTxns>", 3010, "IncludeLinkedTxns"},
+        {"ReceivePaymentQueryRq", "<IncludeLineItems>true</IncludeLineItems>", 0, ""},
+        {"ReceivePaymentQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, ""},
+        {"SalesReceiptQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, ""},
+        {"ChargeQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", 0, ""},
+        {"ChargeQueryRq", "<IncludeLineItems>true</IncludeLineItems>", -1, ""},
+        // Filters: the sales order query selects by no account, so an account
+        // filter is an unexpected child, skipped with a warning.
+        {"InvoiceQueryRq", "<AccountFilter><FullName>Receivables</FullName></AccountFilter>", 0, ""},
+        {"SalesOrderQueryRq", "<AccountFilter><FullName>Receivables</FullName></AccountFilter>", 0, ""},
+        {"CreditMemoQueryRq", "<TxnDateRangeFilter><DateMacro>ThisDecade</DateMacro></TxnDateRangeFilter>", 3110,
+         "DateMacro"},
+        // Owners are GUIDs, and the last one that is not is reported.
+        {"EstimateQueryRq", "<OwnerID>{ab}</OwnerID><OwnerID>0</OwnerID>", 3065, "OwnerID"},
+    };
+    zemtest::LogCapture log;
+    for (const QueryRow& row : rows) {
+        SCOPED_TRACE(std::string(row.query) + " " + row.body);
+        std::string param2;
+        EXPECT_EQ(row.status, QueryStatus(row, param2));
+        EXPECT_EQ(row.param2, param2);
+    }
+    ASSERT_EQ(1u, log.entries.size());
+    EXPECT_EQ("VDNSalesOrderQueryRq::HandleAggregate", log.entries[0].source);
+}
