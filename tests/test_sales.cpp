@@ -922,3 +922,36 @@ TEST(SalesQueryShape, EachQueryTakesItsOwnFiltersAndFlags) {
     ASSERT_EQ(1u, log.entries.size());
     EXPECT_EQ("VDNSalesOrderQueryRq::HandleAggregate", log.entries[0].source);
 }
+
+// What an aggregate recorded goes when the aggregate stops being that object:
+// cleaned, assigned to, or replaced by a second element of its name.
+TEST(SalesMacroRoadForget, DefinitionsLeaveWithTheirObject) {
+    Registry()->Clear();
+    const std::string xml = InvoiceXml(" defMacro=\"Head:TxnID\"", " defMacro=\"Line2:TxnLineID\"");
+    struct Row {
+        const char* label;
+        std::function<void(VDNInvoiceAddRq&)> act;
+        std::set<std::string> left;
+    };
+    const Row rows[] = {
+        {"untouched", [](VDNInvoiceAddRq&) {},
+         {"TxnID:InvoiceAdd:0=Head", "TxnLineID:InvoiceLineAdd:2=Line2"}},
+        {"the header cleaned", [](VDNInvoiceAddRq& rq) { rq.GetInvoiceAdd()->Clean(); }, {}},
+        // The lines it held are replaced by copies, which define nothing.
+        {"the header assigned a copy", [](VDNInvoiceAddRq& rq) {
+             VDNInvoiceAdd copy(*rq.GetInvoiceAdd());
+             *rq.GetInvoiceAdd() = copy;
+         }, {}},
+        {"the line cleaned", [](VDNInvoiceAddRq& rq) {
+             static_cast<VDNInvoiceLineAdd*>(rq.GetInvoiceAdd()->GetTxnLineBaseAdd(2))->Clean();
+         }, {"TxnID:InvoiceAdd:0=Head"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Registry()->Clear();
+        VDNInvoiceAddRq rq;
+        Parse(xml, rq);
+        row.act(rq);
+        EXPECT_EQ(row.left, Entries(rq.GetMacroMap()));
+    }
+}

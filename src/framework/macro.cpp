@@ -103,6 +103,10 @@ void ForgetDefinitionOf(MacroMap& map, const char* kind, const zem_string& seque
 
 }  // namespace
 
+void Forget(MacroMap* lentMap, const char* kind, const zem_string* sequence) {
+    if (lentMap && kind && sequence) ForgetDefinitionOf(*lentMap, kind, *sequence);
+}
+
 Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, const char* kind,
                   const zem_string* sequence) {
     // The copy is made before the old text goes: text may be defMacro itself.

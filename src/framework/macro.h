@@ -61,6 +61,11 @@ enum class Definition {
 Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, const char* kind,
                   const zem_string* sequence);
 
+// Drops what a defining object recorded in the map it was lent: when it is
+// cleaned, assigned to, replaced by a second element or destroyed, its
+// definition must not bind a name to another object's identifier later.
+void Forget(MacroMap* lentMap, const char* kind, const zem_string* sequence);
+
 // AddAttributes of a class that accepts defMacro: the attribute "defMacro"
 // whenever the text is present, even empty.
 void BuildDefMacro(XMLBuilderInterface& builder, const Text& defMacro);

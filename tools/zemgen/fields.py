@@ -281,6 +281,9 @@ class DefineEmitter(FieldEmitter):
             }
             """, c=self.c, n=self.n, f=self.m, kind=self.k.element, mac=MAC)
 
+    def free(self):
+        return ['%s::Forget(m_LentMap, "%s", m_SequenceNumber.get());' % (MAC, self.k.element), "%s.reset();" % self.m]
+
     def copy(self):
         # The text only: a copy defines nothing again, but stays refused.
         return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.m, NS, self.m, self.m),

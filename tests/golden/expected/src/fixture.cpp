@@ -1212,6 +1212,7 @@ void VDNCrateAdd::InitData() {
 }
 
 void VDNCrateAdd::FreeData() {
+    mac::Forget(m_LentMap, "CrateAdd", m_SequenceNumber.get());
     m_DefMacro.reset();
     m_Line.clear();
     m_SequenceNumber.reset();
@@ -1331,6 +1332,7 @@ void VDNBoltAdd::InitData() {
 }
 
 void VDNBoltAdd::FreeData() {
+    mac::Forget(m_LentMap, "BoltAdd", m_SequenceNumber.get());
     m_DefMacro.reset();
     m_Weight.reset();
     m_SequenceNumber.reset();
