@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -611,12 +612,32 @@ TEST_P(EveryRequest, IsNamedByItsElement) {
     EXPECT_STREQ(c.make()->GetRqName().c_str(), c.element);
 }
 
+// The requests that take every callback and keep nothing (sign-on).
+bool Ignores(const char* requestClass) {
+    static const std::set<std::string> ignoring = {
+#define ZEMGEN_CLASS_IGNORES(Class) #Class,
+#include <zemgen/classes.def>
+#undef ZEMGEN_CLASS_IGNORES
+    };
+    return ignoring.count(requestClass) != 0;
+}
+
 TEST_P(EveryRequest, TakesRequestIDAndRefusesAnUnknownAttribute) {
     const RequestCase& c = GetParam();
     std::unique_ptr<MsgSetRequest> request = c.make();
     SAXParseable* parse = c.parseable(*request);
     EXPECT_EQ(request->GetRequestID(), nullptr);
     const zem_string id("17");
+    if (Ignores(c.requestClass)) {
+        for (int tag : {static_cast<int>(TAG_requestID), kUnknownTag, static_cast<int>(TAG_FullName)}) {
+            parse->HandleAttribute(tag, &id);
+            parse->HandleElement(tag, &id);
+            EXPECT_EQ(parse->HandleAggregate(tag), nullptr);
+        }
+        EXPECT_EQ(request->GetRequestID(), nullptr) << "an ignoring request keeps nothing";
+        EXPECT_TRUE(request->IsValid());
+        return;
+    }
     parse->HandleAttribute(TAG_requestID, &id);
     ASSERT_NE(request->GetRequestID(), nullptr);
     EXPECT_STREQ(request->GetRequestID()->c_str(), "17");

@@ -478,6 +478,13 @@ BAD_SCHEMAS = [
         """}, """
         bad.schema:4: error: 'VDNK' has no macro uses to expand
         """),
+    ("an ignoring class that would keep something", {"bad.schema": """
+        request VDNARq ignores
+          text Login 5
+        response VDNARs ignores
+        """}, """
+        bad.schema:2: error: a class that ignores its callbacks holds only untagged values ('text <Name> -')
+        """),
     # One fault in a shape line is reported once, at the line, however many
     # classes the shape made.
     ("one fault in a shape used three times", {"bad.schema": """

@@ -170,6 +170,9 @@ class ClassEmitter:
                        "void HandleAttribute(int tag, const zem_string* value) override;",
                        "void HandleEnd(int tag) override;"]
         if self.builds:
+            if self.attribute_builds():
+                public.append("// Writes the attributes of the element Build has just begun.")
+                public.append("void AddAttributes(XMLBuilderInterface& builder);")
             public.append("void Build(const zem_string& name, XMLBuilderInterface& builder) override;")
         if self.validates:
             over = self.validate_override()
@@ -290,13 +293,23 @@ class ClassEmitter:
             """, c=c, aggregate=indent(handle_aggregate), element=indent(handle_element),
                     attribute=indent(handle_attribute), ns=NS)
 
+    def attribute_builds(self):
+        return [b for b in (f.build_attribute() for f in self.fields) if b]
+
     def build_definition(self):
-        attributes = [b for b in (f.build_attribute() for f in self.fields) if b]
+        attributes = self.attribute_builds()
         elements = [b for b in (f.build() for f in self.fields) if b]
-        return emit("""
+        out = ""
+        if attributes:
+            out = emit("""
+                void $c::AddAttributes(XMLBuilderInterface& builder) {
+                $body}
+
+                """, c=self.c, body=indent(lines(attributes)))
+        return out + emit("""
             void $c::Build(const zem_string& name, XMLBuilderInterface& builder) {
             $body}
-            """, c=self.c, body=indent(self.build_body(attributes, elements)))
+            """, c=self.c, body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
 
     def validation_definitions(self):
         c = self.c
@@ -445,6 +458,27 @@ class RequestEmitter(ClassEmitter):
             out += "bool %s::ExpandAllMacros() { return %s::ExpandChild(%s); }\n" % (
                 c, MAC, field_name(self.k.expanding[0].name))
         return out
+
+    def parse_definitions(self):
+        if not self.k.ignores:
+            return super().parse_definitions()
+        return emit("""
+            SAXParseable* $c::HandleAggregate(int tag) { return $ns::IgnoreAggregate(tag); }
+            void $c::HandleElement(int, const zem_string*) {}
+            void $c::HandleAttribute(int, const zem_string*) {}
+            void $c::HandleEnd(int tag) { $ns::Ignore(tag); }
+            """, c=self.c, ns=NS)
+
+    def validation_definitions(self):
+        if not self.k.ignores:
+            return super().validation_definitions()
+        # Nothing kept, so nothing fails and there is no status to hand on.
+        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.c, label) for label, _ in CHECK_ORDER) + \
+            "\n" + emit("""
+            bool $c::IsValid() { return true; }
+
+            bool $c::SetStatus(RequestStatus&) const { return false; }
+            """, c=self.c)
 
     def attribute_handler(self, cases):
         if cases:

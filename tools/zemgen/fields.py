@@ -168,6 +168,38 @@ class ValueEmitter(FieldEmitter):
         return label, "%s::Check(m_Status, %s, %s, %s::%s)" % (NS, tag_const(self.n), self.m, NS, self.rule())
 
 
+class NullValueEmitter(ValueEmitter):
+    """A value of a class that ignores its callbacks: answered null, never
+    stored, so nothing given to it (a password, say) is kept."""
+
+    def what(self, f):
+        return "%s, never stored" % f.kind
+
+    def storage(self):
+        return []
+
+    def definition(self):
+        return emit("""
+            zem_string* $c::Get$n() const { return nullptr; }
+            void $c::Set$n(const zem_string*) {}
+            """, c=self.c, n=self.n)
+
+    def free(self):
+        return []
+
+    def copy(self):
+        return []
+
+    def element_case(self, end="return;"):
+        return None
+
+    def build(self):
+        return None
+
+    def check(self):
+        return None
+
+
 class RepeatedValueEmitter(ValueEmitter):
     def storage(self):
         return ["std::vector<std::unique_ptr<zem_string>> %s;" % self.m]
@@ -545,6 +577,8 @@ def emitter_for(klass, field, model, mixed=None):
     if field.role == "list" and model.classes.get(field.kind) is not None \
             and model.classes[field.kind].category == "base":
         return BaseListEmitter(klass, field, model)
+    if klass.ignores and field.role == "value":
+        return NullValueEmitter(klass, field, model)
     if field.role == "attribute" and field.flag("defines"):
         return DefineEmitter(klass, field, model)
     if field.role == "attribute" and field.flag("uses"):

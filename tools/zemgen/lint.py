@@ -37,6 +37,16 @@ def check_options(model, diag):
             diag.error(f.loc, "an enumerated value needs 'of <Enumeration>'")
 
 
+def check_ignoring(model, diag):
+    for k in model.classes.values():
+        if not k.ignores:
+            continue
+        for f in k.fields:
+            if not f.is_value or f.role != "value" or f.tag is not None:
+                diag.error(f.loc, "a class that ignores its callbacks holds only untagged values ('%s <Name> -')"
+                           % (f.kind if f.is_value else f.role))
+
+
 def check_flags(model, diag):
     for k, f in _fields(model):
         if f.is_value:
@@ -80,7 +90,7 @@ def check_macros(model, diag):
 
 def check_tags_parsed(model, diag):
     for k, f in _fields(model):
-        if f.tag is None and k.category != "response":
+        if f.tag is None and k.category != "response" and not k.ignores:
             what = "a value" if f.is_value else "an attribute" if f.role == "attribute" else "a child"
             diag.error(f.loc, "%s that is parsed needs a tag" % what)
 
@@ -233,6 +243,7 @@ CHECKS = [
     ("kind", "every value kind is known", check_kinds),
     ("options", "options apply to their kind, once, and are real bounds", check_options),
     ("flags", "member options apply to their member", check_flags),
+    ("ignores", "a class that ignores its callbacks keeps nothing", check_ignoring),
     ("macros", "lent maps, registrations and expansion fit together", check_macros),
     ("tag-needed", "what is parsed has a tag", check_tags_parsed),
     ("tag-names", "one tag, one name; one name, one tag", check_tag_names),

@@ -182,6 +182,7 @@ class Klass:
     pure: bool = False
     keep_build: bool = False
     parse_only: bool = False  # parsed and validated, never built
+    ignores: bool = False  # takes every callback and keeps nothing
     registers: Optional[Registration] = None
     # Set by the resolve pass:
     response: Optional[str] = None  # of a request: the response that answers it

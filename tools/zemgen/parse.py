@@ -116,6 +116,9 @@ def _class_header(line, subsystem, diag):
         elif key == "keepbuild" and category == "aggregate":
             head["keep_build"] = True
             rest = rest[1:]
+        elif key == "ignores" and category in ("request", "response"):
+            head["ignores"] = True
+            rest = rest[1:]
         elif key == "parseonly" and category == "aggregate":
             head["parse_only"] = True
             rest = rest[1:]

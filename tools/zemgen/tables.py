@@ -115,6 +115,7 @@ def classes_def(model):
         if k.category == "response" and len(k.fields) == 1 and k.fields[0].role in ("child", "list"):
             f = k.fields[0]
             holds.append("ZEMGEN_RESPONSE_HOLDS(%s, %s, %s, %s, %s)" % (k.name, k.request, f.kind, f.name, f.role))
+    ignoring = ["ZEMGEN_CLASS_IGNORES(%s)" % k.name for k in model.classes.values() if k.ignores]
     return BANNER + emit("""
         // ZEMGEN_CLASS(category, Class, "Element", subsystem), category one of
         // aggregate, kind, base, pure_base, request, response; schema order.
@@ -129,4 +130,9 @@ def classes_def(model):
         // the responses that hold one member, and what it holds.
         #ifdef ZEMGEN_RESPONSE_HOLDS
         $holds#endif
-        """, rows=lines(rows), tags=lines(tags), holds=lines(holds))
+
+        // ZEMGEN_CLASS_IGNORES(Class): the requests and responses that take
+        // every callback and keep nothing.
+        #ifdef ZEMGEN_CLASS_IGNORES
+        $ignoring#endif
+        """, rows=lines(rows), tags=lines(tags), holds=lines(holds), ignoring=lines(ignoring))

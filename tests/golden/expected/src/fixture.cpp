@@ -30,6 +30,7 @@ const zem_string kElement_Qty("Qty");
 const zem_string kElement_Serial("Serial");
 const zem_string kElement_Shade("Shade");
 const zem_string kElement_Share("Share");
+const zem_string kElement_Ticket("Ticket");
 const zem_string kElement_Tools("Tools");
 const zem_string kElement_TxnID("TxnID");
 const zem_string kElement_TxnLineID("TxnLineID");
@@ -292,9 +293,13 @@ void VDNNut::HandleAttribute(int tag, const zem_string* value) {
 
 void VDNNut::HandleEnd(int tag) { fam::Ignore(tag); }
 
+void VDNNut::AddAttributes(XMLBuilderInterface& builder) {
+    fam::BuildAttribute(builder, kElement_code, m_Code);
+}
+
 void VDNNut::Build(const zem_string& name, XMLBuilderInterface& builder) {
     builder.BeginAggregate(name);
-    fam::BuildAttribute(builder, kElement_code, m_Code);
+    AddAttributes(builder);
     fam::BuildText(builder, kElement_Label, m_Label);
     builder.EndAggregate(name);
 }
@@ -1396,9 +1401,13 @@ void VDNBoltAdd::HandleAttribute(int tag, const zem_string* value) {
 
 void VDNBoltAdd::HandleEnd(int tag) { fam::Ignore(tag); }
 
+void VDNBoltAdd::AddAttributes(XMLBuilderInterface& builder) {
+    fam::BuildAttribute(builder, kElement_defMacro, m_DefMacro);
+}
+
 void VDNBoltAdd::Build(const zem_string& name, XMLBuilderInterface& builder) {
     builder.BeginAggregate(name);
-    fam::BuildAttribute(builder, kElement_defMacro, m_DefMacro);
+    AddAttributes(builder);
     fam::BuildText(builder, kElement_Weight, m_Weight);
     builder.EndAggregate(name);
 }
@@ -2116,4 +2125,103 @@ bool VDNCratePart::IsValid() {
 bool VDNCratePart::SetStatus(RequestStatus& status) const {
     if (m_Status.code != 0) return m_Status.Report(status, false);
     return false;
+}
+
+// tests/golden/fixture.schema:112  request VDNKnockRq
+
+VDNKnockRq::VDNKnockRq() : m_RqName("KnockRq") { InitData(); }
+VDNKnockRq::VDNKnockRq(const VDNKnockRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
+VDNKnockRq::~VDNKnockRq() { FreeData(); }
+
+VDNKnockRq& VDNKnockRq::operator=(const VDNKnockRq& other) {
+    if (this != &other) {
+        MsgSetRequest::operator=(other);
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNKnockRq::InitData() {
+    FreeData();
+}
+
+void VDNKnockRq::FreeData() {
+    m_Status.Reset();
+}
+
+void VDNKnockRq::CopyData(const VDNKnockRq& other) {
+    InitData();
+    m_Status.CopyFrom(other.m_Status);
+}
+
+const zem_string& VDNKnockRq::GetRqName() const { return m_RqName; }
+
+zem_string* VDNKnockRq::GetPassword() const { return nullptr; }
+void VDNKnockRq::SetPassword(const zem_string*) {}
+
+SAXParseable* VDNKnockRq::HandleAggregate(int tag) { return fam::IgnoreAggregate(tag); }
+void VDNKnockRq::HandleElement(int, const zem_string*) {}
+void VDNKnockRq::HandleAttribute(int, const zem_string*) {}
+void VDNKnockRq::HandleEnd(int tag) { fam::Ignore(tag); }
+
+bool VDNKnockRq::ValidateStrings() { return true; }
+
+bool VDNKnockRq::ValidateAmounts() { return true; }
+
+bool VDNKnockRq::ValidatePrices() { return true; }
+
+bool VDNKnockRq::ValidateQuantities() { return true; }
+
+bool VDNKnockRq::ValidatePercents() { return true; }
+
+bool VDNKnockRq::ValidateBools() { return true; }
+
+bool VDNKnockRq::ValidateEnums() { return true; }
+
+bool VDNKnockRq::ValidateIntegers() { return true; }
+
+bool VDNKnockRq::ValidateGUIDs() { return true; }
+
+bool VDNKnockRq::IsValid() { return true; }
+
+bool VDNKnockRq::SetStatus(RequestStatus&) const { return false; }
+
+// tests/golden/fixture.schema:114  response VDNKnockRs
+
+VDNKnockRs::VDNKnockRs(VDNKnockRq* request) : MsgSetResponse(request), m_RsName("KnockRs") { InitData(); }
+VDNKnockRs::VDNKnockRs(const VDNKnockRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
+VDNKnockRs::~VDNKnockRs() { FreeData(); }
+
+VDNKnockRs& VDNKnockRs::operator=(const VDNKnockRs& other) {
+    if (this != &other) {
+        MsgSetResponse::operator=(other);
+        FreeData();
+        CopyData(other);
+    }
+    return *this;
+}
+
+// Frees what a filled object holds first, so it is safe at any time.
+void VDNKnockRs::InitData() {
+    FreeData();
+}
+
+void VDNKnockRs::FreeData() {
+}
+
+void VDNKnockRs::CopyData(const VDNKnockRs& other) {
+    InitData();
+    (void)other;
+}
+
+const zem_string& VDNKnockRs::GetRsName() const { return m_RsName; }
+
+zem_string* VDNKnockRs::GetTicket() const { return nullptr; }
+void VDNKnockRs::SetTicket(const zem_string*) {}
+
+void VDNKnockRs::Build(const zem_string& name, XMLBuilderInterface& builder) {
+    (void)name;
+    (void)builder;
 }

@@ -31,6 +31,8 @@ class VDNCrateUse;
 class VDNCrateUseRq;
 class VDNCrateUseRs;
 class VDNHammer;
+class VDNKnockRq;
+class VDNKnockRs;
 class VDNLater;
 class VDNLineBase;
 class VDNLineRetBase;
@@ -210,6 +212,8 @@ public:
     void HandleElement(int tag, const zem_string* value) override;
     void HandleAttribute(int tag, const zem_string* value) override;
     void HandleEnd(int tag) override;
+    // Writes the attributes of the element Build has just begun.
+    void AddAttributes(XMLBuilderInterface& builder);
     void Build(const zem_string& name, XMLBuilderInterface& builder) override;
 
     bool IsValid() override;
@@ -739,6 +743,8 @@ public:
     void HandleElement(int tag, const zem_string* value) override;
     void HandleAttribute(int tag, const zem_string* value) override;
     void HandleEnd(int tag) override;
+    // Writes the attributes of the element Build has just begun.
+    void AddAttributes(XMLBuilderInterface& builder);
     void Build(const zem_string& name, XMLBuilderInterface& builder) override;
 
     bool IsValid() override;
@@ -1075,6 +1081,70 @@ private:
     std::unique_ptr<zem_string> m_TxnID;
     std::unique_ptr<zem_string> m_SequenceNumber;
     zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:112
+class ZEMMORLAX_API VDNKnockRq : public MsgSetRequest, public SAXParseable {
+public:
+    VDNKnockRq();
+    VDNKnockRq(const VDNKnockRq& other);
+    ~VDNKnockRq() override;
+    VDNKnockRq& operator=(const VDNKnockRq& other);
+
+    void InitData();
+    const zem_string& GetRqName() const override;
+
+    // tests/golden/fixture.schema:113  Password (not parsed): text, never stored
+    zem_string* GetPassword() const;
+    void SetPassword(const zem_string* value);
+
+    SAXParseable* HandleAggregate(int tag) override;
+    void HandleElement(int tag, const zem_string* value) override;
+    void HandleAttribute(int tag, const zem_string* value) override;
+    void HandleEnd(int tag) override;
+
+    bool IsValid() override;
+    bool SetStatus(RequestStatus& status) const override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNKnockRq& other);
+    bool ValidateStrings();
+    bool ValidateAmounts();
+    bool ValidatePrices();
+    bool ValidateQuantities();
+    bool ValidatePercents();
+    bool ValidateBools();
+    bool ValidateEnums();
+    bool ValidateIntegers();
+    bool ValidateGUIDs();
+
+    zem_string m_RqName;
+    zemmorlax::StatusRecord m_Status;
+};
+
+// tests/golden/fixture.schema:114
+class ZEMMORLAX_API VDNKnockRs : public MsgSetResponse, public XMLBuildable {
+public:
+    explicit VDNKnockRs(VDNKnockRq* request);
+    VDNKnockRs(const VDNKnockRs& other);
+    ~VDNKnockRs() override;
+    VDNKnockRs& operator=(const VDNKnockRs& other);
+
+    void InitData();
+    const zem_string& GetRsName() const override;
+
+    // tests/golden/fixture.schema:115  Ticket (not parsed): text, never stored
+    zem_string* GetTicket() const;
+    void SetTicket(const zem_string* value);
+
+    void Build(const zem_string& name, XMLBuilderInterface& builder) override;
+
+private:
+    void FreeData();
+    void CopyData(const VDNKnockRs& other);
+
+    zem_string m_RsName;
 };
 
 #endif
