@@ -1,8 +1,10 @@
 // Purchases and banking: the macro road through deposits (with their
-// cash-back part), journal entries and the expense lines of vendor credits;
-// macro uses on deposit lines; the line lists that keep document order; the
-// filters the purchase queries take; and what a failing inventory adjustment
-// reports.
+// cash-back part), journal entries, bill payments and the expense lines of
+// vendor credits, bills, checks and card charges and credits; macro uses on
+// deposit lines and payment applications; the line lists that keep document
+// order, also through the transaction modify base; the payables account
+// reference; the filters and flags the purchase queries take; and what a
+// failing inventory adjustment reports.
 
 #include "capture.h"
 #include "registry.h"
@@ -18,8 +20,10 @@
 #include <utility>
 #include <vector>
 
+using zemtest::AssertCapture;
 using zemtest::Built;
 using zemtest::LogCapture;
+using zemtest::RecordingWriter;
 using zemtest::Repeat;
 using zemtest::Report;
 using zemtest::Reported;
@@ -46,6 +50,17 @@ std::set<std::string> Entries(MsgSetRequest::MacroMap* map) {
     for (const auto& kv : *map)
         out.insert(std::string(kv.first ? kv.first->c_str() : "<null>") + "=" +
                    (kv.second ? kv.second->c_str() : "<null>"));
+    return out;
+}
+
+// Expected keys are written with "%" for the kind's stem ("TxnID:%Add:0=H").
+std::set<std::string> ForKind(const std::set<std::string>& keys, const std::string& stem) {
+    std::set<std::string> out;
+    for (std::string key : keys) {
+        for (std::size_t at = key.find('%'); at != std::string::npos; at = key.find('%', at + stem.size()))
+            key.replace(at, 1, stem);
+        out.insert(key);
+    }
     return out;
 }
 
@@ -100,13 +115,20 @@ struct HeaderOutcome {
     bool requiresBuilding = false;
     bool valid = false;
     Reported report;
+    bool hasAdd = false;
+    Reported addReport;
     bool copyValid = false, assignedValid = false;
     Reported copyReport;
-    bool registeredWithoutResult = false, registeredWithResult = false;
+    bool registeredWithoutResult = false, registeredWithoutTxnID = false, registeredWithResult = false;
+    std::vector<std::string> logged;  // "source: message", while registering
 };
 
-template <class Rq, class Rs, class Ret>
-HeaderOutcome RunHeader(const std::string& xml, Ret* (Rs::*create)(), const char* txnID) {
+// Parses xml, then registers three times: without a result, with a result
+// that has no TxnID yet, and once it has TxnID T-9. beforeRegistration runs
+// between parsing and registering.
+template <class Rq, class Rs, class Add, class Ret>
+HeaderOutcome RunHeader(const std::string& xml, Add* (Rq::*get)() const, Ret* (Rs::*create)(),
+                        const std::function<void()>& beforeRegistration) {
     HeaderOutcome out;
     Rq rq;
     std::string error;
@@ -115,67 +137,85 @@ HeaderOutcome RunHeader(const std::string& xml, Ret* (Rs::*create)(), const char
     out.requiresBuilding = rq.RequiresResponseBuilding();
     out.valid = rq.IsValid();
     out.report = Report(rq);
+    if (Add* add = (rq.*get)()) {
+        out.hasAdd = true;
+        out.addReport = Report(*add);
+    }
     Rq copy(rq);
     out.copyValid = copy.IsValid();
     out.copyReport = Report(copy);
     Rq assigned;
     assigned = rq;
     out.assignedValid = assigned.IsValid();
+    if (beforeRegistration) beforeRegistration();
+    LogCapture log;
     Rs rs(&rq);
     out.registeredWithoutResult = rs.AddMacroDefinitions();
-    zem_string id(txnID);
-    (rs.*create)()->SetTxnID(&id);
+    Ret* ret = (rs.*create)();
+    out.registeredWithoutTxnID = rs.AddMacroDefinitions();
+    zem_string id("T-9");
+    ret->SetTxnID(&id);
     out.registeredWithResult = rs.AddMacroDefinitions();
+    for (const LogCapture::Entry& e : log.entries) out.logged.push_back(e.source + ": " + e.message);
     return out;
 }
-
-struct HeaderKind {
-    const char* kind;  // the add aggregate's element name, the kind in its key
-    std::function<HeaderOutcome(const std::string& attr)> run;
-};
 
 // Wraps body in the add aggregate (with attr) and its request.
 std::string AddXml(const std::string& kind, const std::string& attr, const std::string& body) {
     return "<" + kind + "Rq><" + kind + attr + ">" + body + "</" + kind + "></" + kind + "Rq>";
 }
 
+struct HeaderKind {
+    std::string kind;  // the add aggregate's element name, the kind in its key
+    std::function<HeaderOutcome(const std::string& attr, const std::function<void()>& beforeRegistration)> run;
+    // Whether a result holding a TxnID takes a TxnID definition keyed for
+    // kind at sequence "0".
+    std::function<bool(const std::string& kind)> claims;
+    std::string Stem() const { return kind.substr(0, kind.size() - 3); }
+};
+
+template <class Rq, class Rs, class Add, class Ret>
+HeaderKind MakeHeaderKind(const std::string& kind, const std::string& body, Add* (Rq::*get)() const,
+                          Ret* (Rs::*create)()) {
+    HeaderKind out;
+    out.kind = kind;
+    out.run = [kind, body, get, create](const std::string& attr, const std::function<void()>& before) {
+        return RunHeader(AddXml(kind, attr, body), get, create, before);
+    };
+    out.claims = [](const std::string& offered) {
+        Ret ret;
+        zem_string id("T-9"), field("TxnID"), kindText(offered.c_str()), sequence("0"), name("Claimed");
+        ret.SetTxnID(&id);
+        return ret.AddToMacroMap(&field, &kindText, &sequence, &name);
+    };
+    return out;
+}
+
+// Every purchase add that defines on its header.
 const std::vector<HeaderKind>& HeaderKinds() {
+    const std::string ref = "<RefNumber>1</RefNumber>", memo = "<Memo>m</Memo>";
     static const std::vector<HeaderKind> kinds = {
-        {"VendorCreditAdd",
-         [](const std::string& a) {
-             return RunHeader<VDNVendorCreditAddRq, VDNVendorCreditAddRs>(
-                 AddXml("VendorCreditAdd", a, "<RefNumber>1</RefNumber>"), &VDNVendorCreditAddRs::CreateVendorCreditRet,
-                 "T-9");
-         }},
-        {"PurchaseOrderAdd",
-         [](const std::string& a) {
-             return RunHeader<VDNPurchaseOrderAddRq, VDNPurchaseOrderAddRs>(
-                 AddXml("PurchaseOrderAdd", a, "<RefNumber>1</RefNumber>"),
-                 &VDNPurchaseOrderAddRs::CreatePurchaseOrderRet, "T-9");
-         }},
-        {"InventoryAdjustmentAdd",
-         [](const std::string& a) {
-             return RunHeader<VDNInventoryAdjustmentAddRq, VDNInventoryAdjustmentAddRs>(
-                 AddXml("InventoryAdjustmentAdd", a, "<Memo>m</Memo>"),
-                 &VDNInventoryAdjustmentAddRs::CreateInventoryAdjustmentRet, "T-9");
-         }},
-        {"TimeTrackingAdd",
-         [](const std::string& a) {
-             return RunHeader<VDNTimeTrackingAddRq, VDNTimeTrackingAddRs>(
-                 AddXml("TimeTrackingAdd", a, "<Duration>PT1H</Duration>"),
-                 &VDNTimeTrackingAddRs::CreateTimeTrackingRet, "T-9");
-         }},
-        {"DepositAdd",
-         [](const std::string& a) {
-             return RunHeader<VDNDepositAddRq, VDNDepositAddRs>(AddXml("DepositAdd", a, "<Memo>m</Memo>"),
-                                                                 &VDNDepositAddRs::CreateDepositRet, "T-9");
-         }},
-        {"JournalEntryAdd",
-         [](const std::string& a) {
-             return RunHeader<VDNJournalEntryAddRq, VDNJournalEntryAddRs>(
-                 AddXml("JournalEntryAdd", a, "<RefNumber>1</RefNumber>"),
-                 &VDNJournalEntryAddRs::CreateJournalEntryRet, "T-9");
-         }},
+        MakeHeaderKind("VendorCreditAdd", ref, &VDNVendorCreditAddRq::GetVendorCreditAdd,
+                       &VDNVendorCreditAddRs::CreateVendorCreditRet),
+        MakeHeaderKind("PurchaseOrderAdd", ref, &VDNPurchaseOrderAddRq::GetPurchaseOrderAdd,
+                       &VDNPurchaseOrderAddRs::CreatePurchaseOrderRet),
+        MakeHeaderKind("InventoryAdjustmentAdd", memo, &VDNInventoryAdjustmentAddRq::GetInventoryAdjustmentAdd,
+                       &VDNInventoryAdjustmentAddRs::CreateInventoryAdjustmentRet),
+        MakeHeaderKind("TimeTrackingAdd", "<Duration>PT1H</Duration>", &VDNTimeTrackingAddRq::GetTimeTrackingAdd,
+                       &VDNTimeTrackingAddRs::CreateTimeTrackingRet),
+        MakeHeaderKind("DepositAdd", memo, &VDNDepositAddRq::GetDepositAdd, &VDNDepositAddRs::CreateDepositRet),
+        MakeHeaderKind("JournalEntryAdd", ref, &VDNJournalEntryAddRq::GetJournalEntryAdd,
+                       &VDNJournalEntryAddRs::CreateJournalEntryRet),
+        MakeHeaderKind("BillAdd", ref, &VDNBillAddRq::GetBillAdd, &VDNBillAddRs::CreateBillRet),
+        MakeHeaderKind("CheckAdd", ref, &VDNCheckAddRq::GetCheckAdd, &VDNCheckAddRs::CreateCheckRet),
+        MakeHeaderKind("CreditCardChargeAdd", ref, &VDNCreditCardChargeAddRq::GetCreditCardChargeAdd,
+                       &VDNCreditCardChargeAddRs::CreateCreditCardChargeRet),
+        MakeHeaderKind("CreditCardCreditAdd", ref, &VDNCreditCardCreditAddRq::GetCreditCardCreditAdd,
+                       &VDNCreditCardCreditAddRs::CreateCreditCardCreditRet),
+        MakeHeaderKind("BillPaymentCheckAdd", ref, &VDNBillPaymentCheckAddRq::GetBillPaymentCheckAdd,
+                       &VDNBillPaymentCheckAddRs::CreateBillPaymentCheckRet),
+        MakeHeaderKind("BillPaymentCreditCardAdd", ref, &VDNBillPaymentCreditCardAddRq::GetBillPaymentCreditCardAdd,
+                       &VDNBillPaymentCreditCardAddRs::CreateBillPaymentCreditCardRet),
     };
     return kinds;
 }
@@ -186,15 +226,17 @@ TEST_F(PurchaseMacroRoadTest, HeaderDefinitionsRegisterTheResultsTxnID) {
     for (const HeaderKind& kind : HeaderKinds()) {
         SCOPED_TRACE(kind.kind);
         Registry()->Clear();
-        HeaderOutcome out = kind.run(" defMacro=\"Hd1:TxnID\"");
-        EXPECT_EQ(out.keys, (std::set<std::string>{std::string("TxnID:") + kind.kind + ":0=Hd1"}));
+        HeaderOutcome out = kind.run(" defMacro=\"Hd1:TxnID\"", {});
+        EXPECT_EQ(out.keys, (std::set<std::string>{"TxnID:" + kind.kind + ":0=Hd1"}));
         EXPECT_TRUE(out.requiresBuilding);
         EXPECT_TRUE(out.valid);
         EXPECT_FALSE(out.report.answered);
         EXPECT_TRUE(out.copyValid);
         EXPECT_TRUE(out.assignedValid);
         EXPECT_FALSE(out.registeredWithoutResult);
+        EXPECT_FALSE(out.registeredWithoutTxnID) << "a result without its TxnID";
         EXPECT_TRUE(out.registeredWithResult);
+        EXPECT_TRUE(out.logged.empty()) << "an unmet condition is not logged";
         EXPECT_EQ(Expanded("Hd1"), "T-9");
     }
 }
@@ -212,10 +254,10 @@ TEST_F(PurchaseMacroRoadTest, RefusedHeaderNames) {
     };
     for (const HeaderKind& kind : HeaderKinds()) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(kind.kind) + " " + row.attr);
+            SCOPED_TRACE(kind.kind + " " + row.attr);
             Registry()->Clear();
             if (row.predefine) Define("TxnID", "Hd1", "OLD");
-            HeaderOutcome out = kind.run(" defMacro=\"" + row.attr + "\"");
+            HeaderOutcome out = kind.run(" defMacro=\"" + row.attr + "\"", {});
             EXPECT_TRUE(out.keys.empty());
             EXPECT_FALSE(out.requiresBuilding);
             EXPECT_FALSE(out.valid);
@@ -223,12 +265,110 @@ TEST_F(PurchaseMacroRoadTest, RefusedHeaderNames) {
             EXPECT_EQ(out.report.code, row.code);
             EXPECT_EQ(out.report.param1, row.attr);
             EXPECT_EQ(out.report.param2, "");
+            ASSERT_TRUE(out.hasAdd);
+            EXPECT_EQ(out.addReport.code, row.code);
+            EXPECT_EQ(out.addReport.param1, row.attr);
             EXPECT_FALSE(out.copyValid) << "a copy of a refused request";
             EXPECT_EQ(out.copyReport.code, row.code);
             EXPECT_EQ(out.copyReport.param1, row.attr);
+            EXPECT_EQ(out.copyReport.param2, "");
             EXPECT_FALSE(out.assignedValid) << "an assigned copy of a refused request";
+            EXPECT_TRUE(out.registeredWithResult) << "the map stayed empty";
             EXPECT_EQ(Expanded("Hd1"), row.predefine ? "OLD" : "<undefined>");
         }
+    }
+}
+
+// A name defined elsewhere between parsing and registration: the registry
+// refuses it, the result logs that, and the earlier definition stands.
+TEST_F(PurchaseMacroRoadTest, ANameTakenBeforeRegistrationIsLoggedAndKept) {
+    for (const HeaderKind& kind : HeaderKinds()) {
+        SCOPED_TRACE(kind.kind);
+        Registry()->Clear();
+        HeaderOutcome out = kind.run(" defMacro=\"Hd1:TxnID\"", [] { Define("TxnID", "Hd1", "OTHER"); });
+        EXPECT_TRUE(out.valid);
+        EXPECT_FALSE(out.registeredWithResult);
+        EXPECT_EQ(out.logged,
+                  (std::vector<std::string>{"VDN" + kind.Stem() + "Ret::AddToMacroMap: Invalid macro definition"}));
+        EXPECT_EQ(Expanded("Hd1"), "OTHER");
+    }
+}
+
+// The twins (charge and credit, payment by check and by card) and every other
+// kind: a result takes a definition of its own kind only.
+TEST_F(PurchaseMacroRoadTest, EachResultClaimsOnlyItsOwnKind) {
+    for (const HeaderKind& result : HeaderKinds()) {
+        for (const HeaderKind& offered : HeaderKinds()) {
+            SCOPED_TRACE(result.kind + " offered " + offered.kind);
+            Registry()->Clear();
+            EXPECT_EQ(result.claims(offered.kind), result.kind == offered.kind);
+        }
+    }
+}
+
+// What an aggregate recorded goes when it stops being that object: cleaned,
+// assigned to, or replaced by a second element of its name.
+TEST_F(PurchaseMacroRoadTest, DefinitionsLeaveWithTheirObject) {
+    const std::string bill = "<BillAddRq><BillAdd defMacro=\"Hd:TxnID\"><RefNumber>1</RefNumber>"
+                             "<ExpenseLineAdd><Memo>a</Memo></ExpenseLineAdd><ItemLineAdd><Desc>i</Desc></ItemLineAdd>"
+                             "<ExpenseLineAdd defMacro=\"E1:TxnLineID\"><Memo>b</Memo></ExpenseLineAdd>"
+                             "</BillAdd></BillAddRq>";
+    const std::string payment = "<BillPaymentCheckAddRq><BillPaymentCheckAdd defMacro=\"Hd:TxnID\">"
+                                "<RefNumber>1</RefNumber></BillPaymentCheckAdd></BillPaymentCheckAddRq>";
+    struct Row {
+        const char* name;
+        std::string xml;
+        std::function<void(MsgSetRequest&)> act;
+        std::set<std::string> left;
+    };
+    auto billAdd = [](MsgSetRequest& rq) { return dynamic_cast<VDNBillAddRq&>(rq).GetBillAdd(); };
+    auto paymentAdd = [](MsgSetRequest& rq) {
+        return dynamic_cast<VDNBillPaymentCheckAddRq&>(rq).GetBillPaymentCheckAdd();
+    };
+    const std::vector<Row> rows = {
+        {"untouched bill", bill, [](MsgSetRequest&) {},
+         {"TxnID:BillAdd:0=Hd", "TxnLineID:ExpenseLineAdd:1=E1"}},
+        {"the bill cleaned", bill, [&](MsgSetRequest& rq) { billAdd(rq)->Clean(); }, {}},
+        {"the bill assigned a copy", bill,
+         [&](MsgSetRequest& rq) {
+             VDNBillAdd copy(*billAdd(rq));
+             *billAdd(rq) = copy;
+         },
+         {}},
+        {"the defining expense line cleaned", bill,
+         [&](MsgSetRequest& rq) { billAdd(rq)->GetExpenseLineAdd(1)->Clean(); }, {"TxnID:BillAdd:0=Hd"}},
+        {"the other expense line cleaned", bill,
+         [&](MsgSetRequest& rq) { billAdd(rq)->GetExpenseLineAdd(0)->Clean(); },
+         {"TxnID:BillAdd:0=Hd", "TxnLineID:ExpenseLineAdd:1=E1"}},
+        {"a second bill element", bill.substr(0, bill.size() - std::string("</BillAddRq>").size()) +
+                                      "<BillAdd defMacro=\"Hd2:TxnID\"><RefNumber>2</RefNumber></BillAdd></BillAddRq>",
+         [](MsgSetRequest&) {}, {"TxnID:BillAdd:0=Hd2"}},
+        {"the bill replaced by the host", bill,
+         [](MsgSetRequest& rq) {
+             VDNBillAdd other;
+             dynamic_cast<VDNBillAddRq&>(rq).SetBillAdd(&other);
+         },
+         {}},
+        {"untouched payment", payment, [](MsgSetRequest&) {}, {"TxnID:BillPaymentCheckAdd:0=Hd"}},
+        {"the payment cleaned", payment, [&](MsgSetRequest& rq) { paymentAdd(rq)->Clean(); }, {}},
+        {"the payment assigned a copy", payment,
+         [&](MsgSetRequest& rq) {
+             VDNBillPaymentCheckAdd copy(*paymentAdd(rq));
+             *paymentAdd(rq) = copy;
+         },
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Registry()->Clear();
+        const std::string element = row.xml.substr(1, row.xml.find('>') - 1);
+        const zemhost::RequestEntry* entry = zemhost::FindRequest(element);
+        ASSERT_NE(entry, nullptr);
+        std::unique_ptr<MsgSetRequest> rq = entry->createRequest();
+        ASSERT_TRUE(Feeds(row.xml, *entry->parseable(*rq))) << row.xml;
+        row.act(*rq);
+        EXPECT_EQ(Entries(rq->GetMacroMap()), row.left);
+        EXPECT_EQ(rq->RequiresResponseBuilding(), !row.left.empty());
     }
 }
 
@@ -536,7 +676,8 @@ TEST_F(JournalEntryMacroRoadTest, ParsedResultLinesWithDefMacroRecordNothing) {
 }
 
 // =============================================================================
-// Vendor credits: expense lines are numbered among expense lines only
+// Expense lines of vendor credits, bills, checks and card charges and credits:
+// numbered among expense lines only
 // =============================================================================
 
 using PurchaseLines = std::vector<std::pair<const char*, const char*>>;  // element, defMacro
@@ -547,16 +688,18 @@ std::string PurchaseLineXml(const std::string& tag, const char* defMacro) {
     return "<" + tag + Attr(defMacro) + ">" + body + "</" + tag + ">";
 }
 
-std::string VendorCreditXml(const char* header, const PurchaseLines& lines) {
-    std::string xml = "<VendorCreditAddRq><VendorCreditAdd" + Attr(header) + "><RefNumber>VC-1</RefNumber>";
+// The add request of a purchase with lines, by the kind's stem ("Bill").
+std::string PurchaseAddXml(const std::string& stem, const char* header, const PurchaseLines& lines) {
+    std::string xml = "<" + stem + "AddRq><" + stem + "Add" + Attr(header) + "><RefNumber>P-1</RefNumber>";
     for (const auto& line : lines) xml += PurchaseLineXml(line.first, line.second);
-    return xml + "</VendorCreditAdd></VendorCreditAddRq>";
+    return xml + "</" + stem + "Add></" + stem + "AddRq>";
 }
 
 // One letter per result line: "E" an expense line through AddExpenseLineRet
 // (TxnLineID E-k, k counting expense lines), "e" one made by Create, "I" an
 // item line, "G" an item group line.
-void FillVendorCredit(VDNVendorCreditRet& ret, const std::string& lines) {
+template <class Ret>
+void FillPurchaseRet(Ret& ret, const std::string& lines) {
     int expense = 0;
     for (char kind : lines) {
         zem_string id(("E-" + std::to_string(expense)).c_str());
@@ -584,18 +727,72 @@ void FillVendorCredit(VDNVendorCreditRet& ret, const std::string& lines) {
     }
 }
 
+struct ExpenseOutcome {
+    std::set<std::string> keys;
+    bool valid = false;
+    int expenseLines = -1, itemLines = -1;
+    bool registered = false;
+};
+
+struct ExpenseKind {
+    std::string stem;
+    // Parses the add with the given header defMacro and lines, then registers
+    // against a result with TxnID T-9 and the result lines (null: no result).
+    std::function<ExpenseOutcome(const char* header, const PurchaseLines& lines, const char* result)> run;
+};
+
+template <class Rq, class Rs, class Add, class Ret>
+ExpenseKind MakeExpenseKind(const std::string& stem, Add* (Rq::*get)() const, Ret* (Rs::*create)()) {
+    return {stem, [stem, get, create](const char* header, const PurchaseLines& lines, const char* result) {
+                ExpenseOutcome out;
+                Rq rq;
+                Parse(PurchaseAddXml(stem, header, lines), rq);
+                out.keys = Entries(rq.GetMacroMap());
+                out.valid = rq.IsValid();
+                if (const Add* add = (rq.*get)()) {
+                    out.expenseLines = add->GetNumExpenseLineAdds();
+                    out.itemLines = add->GetNumTxnLineBaseAdds();
+                }
+                Rs rs(&rq);
+                if (result) {
+                    Ret* ret = (rs.*create)();
+                    zem_string id("T-9");
+                    ret->SetTxnID(&id);
+                    FillPurchaseRet(*ret, result);
+                }
+                out.registered = rs.AddMacroDefinitions();
+                return out;
+            }};
+}
+
+const std::vector<ExpenseKind>& ExpenseKinds() {
+    static const std::vector<ExpenseKind> kinds = {
+        MakeExpenseKind("VendorCredit", &VDNVendorCreditAddRq::GetVendorCreditAdd,
+                        &VDNVendorCreditAddRs::CreateVendorCreditRet),
+        MakeExpenseKind("Bill", &VDNBillAddRq::GetBillAdd, &VDNBillAddRs::CreateBillRet),
+        MakeExpenseKind("Check", &VDNCheckAddRq::GetCheckAdd, &VDNCheckAddRs::CreateCheckRet),
+        MakeExpenseKind("CreditCardCharge", &VDNCreditCardChargeAddRq::GetCreditCardChargeAdd,
+                        &VDNCreditCardChargeAddRs::CreateCreditCardChargeRet),
+        MakeExpenseKind("CreditCardCredit", &VDNCreditCardCreditAddRq::GetCreditCardCreditAdd,
+                        &VDNCreditCardCreditAddRs::CreateCreditCardCreditRet),
+    };
+    return kinds;
+}
+
 class PurchaseExpenseLineTest : public PurchaseTest {};
 
-TEST_F(PurchaseExpenseLineTest, VendorCreditRows) {
+TEST_F(PurchaseExpenseLineTest, RowsForEveryKind) {
     struct Row {
         const char* name;
         const char* header;
         PurchaseLines lines;
         const char* result;  // null: no result
-        std::set<std::string> keys;
+        std::set<std::string> keys;  // "%" for the kind's stem
         bool registered;
         Expansions expansions;
     };
+    PurchaseLines eleven(10, {"ExpenseLineAdd", nullptr});
+    eleven.push_back({"ExpenseLineAdd", "E10:TxnLineID"});
     const std::vector<Row> rows = {
         {"an item line between does not count",
          nullptr,
@@ -612,12 +809,23 @@ TEST_F(PurchaseExpenseLineTest, VendorCreditRows) {
          true,
          {{"E0", "E-0"}}},
         {"header and two expense lines, result lines interleaved differently",
-         "VC:TxnID",
+         "Hd:TxnID",
          {{"ExpenseLineAdd", "E0:TxnLineID"}, {"ItemLineAdd", nullptr}, {"ExpenseLineAdd", "E1:TxnLineID"}},
          "IGEIE",
-         {"TxnID:VendorCreditAdd:0=VC", "TxnLineID:ExpenseLineAdd:0=E0", "TxnLineID:ExpenseLineAdd:1=E1"},
+         {"TxnID:%Add:0=Hd", "TxnLineID:ExpenseLineAdd:0=E0", "TxnLineID:ExpenseLineAdd:1=E1"},
          true,
-         {{"VC", "VC-9"}, {"E0", "E-0"}, {"E1", "E-1"}}},
+         {{"Hd", "T-9"}, {"E0", "E-0"}, {"E1", "E-1"}}},
+        {"expense, item, expense, group, item",
+         "Hd:TxnID",
+         {{"ExpenseLineAdd", nullptr},
+          {"ItemLineAdd", nullptr},
+          {"ExpenseLineAdd", "E1:TxnLineID"},
+          {"ItemGroupLineAdd", nullptr},
+          {"ItemLineAdd", nullptr}},
+         "EIEGI",
+         {"TxnID:%Add:0=Hd", "TxnLineID:ExpenseLineAdd:1=E1"},
+         true,
+         {{"Hd", "T-9"}, {"E1", "E-1"}}},
         {"result expense lines made by Create keep \"0\"",
          nullptr,
          {{"ExpenseLineAdd", "E0:TxnLineID"}, {"ExpenseLineAdd", "E1:TxnLineID"}},
@@ -639,24 +847,27 @@ TEST_F(PurchaseExpenseLineTest, VendorCreditRows) {
          {"TxnID:ExpenseLineAdd:0=E0"},
          false,
          {{"E0", "<undefined>"}}},
+        {"the eleventh expense line answers to \"10\"", nullptr, eleven, "EEEEEEEEEEE",
+         {"TxnLineID:ExpenseLineAdd:10=E10"}, true, {{"E10", "E-10"}}},
+        {"\"10\" is matched whole, not by the second line", nullptr, eleven, "EE",
+         {"TxnLineID:ExpenseLineAdd:10=E10"}, false, {{"E10", "<undefined>"}}},
+        {"a header definition and no result", "Hd:TxnID", {{"ExpenseLineAdd", nullptr}}, nullptr,
+         {"TxnID:%Add:0=Hd"}, false, {{"Hd", "<undefined>"}}},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Registry()->Clear();
-        VDNVendorCreditAddRq rq;
-        Parse(VendorCreditXml(row.header, row.lines), rq);
-        EXPECT_EQ(Entries(rq.GetMacroMap()), row.keys);
-        EXPECT_TRUE(rq.IsValid());
-
-        VDNVendorCreditAddRs rs(&rq);
-        if (row.result) {
-            VDNVendorCreditRet* ret = rs.CreateVendorCreditRet();
-            zem_string id("VC-9");
-            ret->SetTxnID(&id);
-            FillVendorCredit(*ret, row.result);
+    for (const ExpenseKind& kind : ExpenseKinds()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(kind.stem + ": " + row.name);
+            Registry()->Clear();
+            ExpenseOutcome out = kind.run(row.header, row.lines, row.result);
+            EXPECT_EQ(out.keys, ForKind(row.keys, kind.stem));
+            EXPECT_TRUE(out.valid);
+            int expense = 0;
+            for (const auto& line : row.lines) expense += std::string(line.first) == "ExpenseLineAdd";
+            EXPECT_EQ(out.expenseLines, expense);
+            EXPECT_EQ(out.itemLines, static_cast<int>(row.lines.size()) - expense);
+            EXPECT_EQ(out.registered, row.registered);
+            ExpectExpansions(row.expansions);
         }
-        EXPECT_EQ(rs.AddMacroDefinitions(), row.registered);
-        ExpectExpansions(row.expansions);
     }
 }
 
@@ -670,9 +881,15 @@ TEST_F(PurchaseExpenseLineTest, OtherPurchaseLinesRefuseDefMacro) {
     };
     const std::vector<Row> rows = {
         {"ItemLineAdd", [] { return std::unique_ptr<MsgSetRequest>(new VDNVendorCreditAddRq); },
-         VendorCreditXml(nullptr, {{"ItemLineAdd", "X1:TxnLineID"}})},
+         PurchaseAddXml("VendorCredit", nullptr, {{"ItemLineAdd", "X1:TxnLineID"}})},
         {"ItemGroupLineAdd", [] { return std::unique_ptr<MsgSetRequest>(new VDNVendorCreditAddRq); },
-         VendorCreditXml(nullptr, {{"ItemGroupLineAdd", "X1:TxnLineID"}})},
+         PurchaseAddXml("VendorCredit", nullptr, {{"ItemGroupLineAdd", "X1:TxnLineID"}})},
+        {"ItemLineAdd of a bill", [] { return std::unique_ptr<MsgSetRequest>(new VDNBillAddRq); },
+         PurchaseAddXml("Bill", nullptr, {{"ExpenseLineAdd", nullptr}, {"ItemLineAdd", "X1:TxnLineID"}})},
+        {"ItemGroupLineAdd of a check", [] { return std::unique_ptr<MsgSetRequest>(new VDNCheckAddRq); },
+         PurchaseAddXml("Check", nullptr, {{"ItemGroupLineAdd", "X1:TxnLineID"}})},
+        {"ItemLineAdd of a card credit", [] { return std::unique_ptr<MsgSetRequest>(new VDNCreditCardCreditAddRq); },
+         PurchaseAddXml("CreditCardCredit", nullptr, {{"ItemLineAdd", "X1:TxnLineID"}})},
         {"PurchaseOrderLineAdd", [] { return std::unique_ptr<MsgSetRequest>(new VDNPurchaseOrderAddRq); },
          "<PurchaseOrderAddRq><PurchaseOrderAdd><PurchaseOrderLineAdd defMacro=\"X1:TxnLineID\"><Desc>a</Desc>"
          "</PurchaseOrderLineAdd></PurchaseOrderAdd></PurchaseOrderAddRq>"},
@@ -683,6 +900,10 @@ TEST_F(PurchaseExpenseLineTest, OtherPurchaseLinesRefuseDefMacro) {
          "<InventoryAdjustmentAddRq><InventoryAdjustmentAdd><InventoryAdjustmentLineAdd defMacro=\"X1:TxnLineID\">"
          "<QuantityAdjustment><NewQuantity>1</NewQuantity></QuantityAdjustment></InventoryAdjustmentLineAdd>"
          "</InventoryAdjustmentAdd></InventoryAdjustmentAddRq>"},
+        {"AppliedToTxnAdd of a bill payment",
+         [] { return std::unique_ptr<MsgSetRequest>(new VDNBillPaymentCheckAddRq); },
+         "<BillPaymentCheckAddRq><BillPaymentCheckAdd><AppliedToTxnAdd defMacro=\"X1:TxnID\"><TxnID>B-1</TxnID>"
+         "</AppliedToTxnAdd></BillPaymentCheckAdd></BillPaymentCheckAddRq>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -709,31 +930,100 @@ std::vector<std::string> LineBaseIDs(const Add& add) {
     return out;
 }
 
-std::string ExpenseMemos(const VDNVendorCreditAdd& add) {
-    std::string out;
-    for (int i = 0; i < add.GetNumExpenseLineAdds(); ++i) out += Text(add.GetExpenseLineAdd(i)->GetMemo()) + ";";
+// The kinds of the item line list, then the memos of the expense lines.
+template <class Add>
+std::vector<std::string> PurchaseLinesSeen(const Add& add) {
+    std::vector<std::string> out = LineBaseIDs(add);
+    std::string memos;
+    for (int i = 0; i < add.GetNumExpenseLineAdds(); ++i) memos += Text(add.GetExpenseLineAdd(i)->GetMemo()) + ";";
+    out.push_back(memos);
     return out;
+}
+
+// The same, read through the transaction modify base.
+std::vector<std::string> ModLinesSeen(const VDNTxnBaseMod& mod) {
+    std::vector<std::string> out;
+    for (int i = 0; i < mod.GetNumTxnLineBaseMods(); ++i) {
+        const char* id = mod.GetTxnLineBaseMod(i)->GetID();
+        out.push_back(id ? id : "<null>");
+    }
+    std::string memos;
+    for (int i = 0; i < mod.GetNumExpenseLineMods(); ++i) memos += Text(mod.GetExpenseLineMod(i)->GetMemo()) + ";";
+    out.push_back(memos);
+    return out;
+}
+
+// item, expense, group, expense, item: the expense lines go to their own
+// list by tag, the others keep their order in the shared one.
+std::string PurchaseMixedXml(const std::string& stem) {
+    return "<" + stem + "AddRq><" + stem + "Add>"
+           "<ItemLineAdd><Desc>i1</Desc></ItemLineAdd>"
+           "<ExpenseLineAdd><Memo>e1</Memo></ExpenseLineAdd>"
+           "<ItemGroupLineAdd><Quantity>1</Quantity></ItemGroupLineAdd>"
+           "<ExpenseLineAdd><Memo>e2</Memo></ExpenseLineAdd>"
+           "<ItemLineAdd><Desc>i2</Desc></ItemLineAdd>"
+           "</" + stem + "Add></" + stem + "AddRq>";
+}
+
+struct MixedListRow {
+    std::string name;
+    std::function<std::vector<std::string>()> seen;
+    std::vector<std::string> expected;
+};
+
+// A purchase with lines: its add parsed, then copied and assigned, and its
+// result built. The last argument only names the result's class.
+template <class Rq, class Rs, class Add, class Ret>
+std::vector<MixedListRow> PurchaseMixedRows(const std::string& stem, Add* (Rq::*get)() const, Ret* (Rs::*)()) {
+    const std::vector<std::string> order = {"ItemLineAdd", "ItemGroupLineAdd", "ItemLineAdd", "e1;e2;"};
+    return {
+        {stem + " add, parsed",
+         [stem, get] {
+             Rq rq;
+             Parse(PurchaseMixedXml(stem), rq);
+             const Add* add = (rq.*get)();
+             return add ? PurchaseLinesSeen(*add) : std::vector<std::string>{"<no add>"};
+         },
+         order},
+        {stem + " add, copied and assigned",
+         [stem, get] {
+             Rq rq;
+             Parse(PurchaseMixedXml(stem), rq);
+             if ((rq.*get)() == nullptr) return std::vector<std::string>{"<no add>"};
+             Add copied(*(rq.*get)());
+             Add assigned;
+             assigned = copied;
+             Rq rqCopy(rq);
+             EXPECT_EQ(PurchaseLinesSeen(*(rqCopy.*get)()), PurchaseLinesSeen(assigned));
+             return PurchaseLinesSeen(assigned);
+         },
+         order},
+        {stem + " result, built: expense lines first, then the shared list in order",
+         [] {
+             Ret ret;
+             FillPurchaseRet(ret, "IEGEI");
+             Ret copied(ret);
+             EXPECT_EQ(Built(copied), Built(ret));
+             return BeginCalls(Built(ret));
+         },
+         {"X", "ExpenseLineRet", "ExpenseLineRet", "ItemLineRet", "ItemGroupLineRet", "ItemLineRet"}},
+    };
 }
 
 class PurchaseMixedListTest : public PurchaseTest {};
 
 TEST_F(PurchaseMixedListTest, Rows) {
-    // item, expense, group, expense, item: the expense lines go to their own
-    // list by tag, the others keep their order in the shared one.
-    const std::string vendorCredit =
-        "<VendorCreditAddRq><VendorCreditAdd>"
-        "<ItemLineAdd><Desc>i1</Desc></ItemLineAdd>"
-        "<ExpenseLineAdd><Memo>e1</Memo></ExpenseLineAdd>"
-        "<ItemGroupLineAdd><Quantity>1</Quantity></ItemGroupLineAdd>"
-        "<ExpenseLineAdd><Memo>e2</Memo></ExpenseLineAdd>"
-        "<ItemLineAdd><Desc>i2</Desc></ItemLineAdd>"
-        "</VendorCreditAdd></VendorCreditAddRq>";
-    const std::vector<std::string> vendorCreditOrder = {"ItemLineAdd", "ItemGroupLineAdd", "ItemLineAdd", "e1;e2;"};
-    auto vendorCreditSeen = [](const VDNVendorCreditAdd& add) {
-        std::vector<std::string> out = LineBaseIDs(add);
-        out.push_back(ExpenseMemos(add));
-        return out;
-    };
+    // group, expense, item, expense, group: the modify lines go by tag as the
+    // add lines do.
+    const std::string billMod =
+        "<BillModRq><BillMod><TxnID>T-1</TxnID>"
+        "<ItemGroupLineMod><Quantity>1</Quantity></ItemGroupLineMod>"
+        "<ExpenseLineMod><Memo>e1</Memo></ExpenseLineMod>"
+        "<ItemLineMod><Desc>i</Desc></ItemLineMod>"
+        "<ExpenseLineMod><Memo>e2</Memo></ExpenseLineMod>"
+        "<ItemGroupLineMod><Quantity>2</Quantity></ItemGroupLineMod>"
+        "</BillMod></BillModRq>";
+    const std::vector<std::string> billModOrder = {"ItemGroupLineMod", "ItemLineMod", "ItemGroupLineMod", "e1;e2;"};
     const std::vector<std::string> journalOrder = {"JournalCreditLine", "JournalDebitLine", "JournalDebitLine",
                                                    "JournalCreditLine"};
     const std::string journal = JournalXml(nullptr, {{'C', nullptr}, {'D', nullptr}, {'D', nullptr}, {'C', nullptr}});
@@ -743,40 +1033,55 @@ TEST_F(PurchaseMixedListTest, Rows) {
         return ret;
     };
 
-    struct Row {
-        const char* name;
-        std::function<std::vector<std::string>()> seen;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Row> rows = {
-        {"vendor credit add, parsed",
+    std::vector<MixedListRow> rows;
+    for (std::vector<MixedListRow> kind :
+         {PurchaseMixedRows("VendorCredit", &VDNVendorCreditAddRq::GetVendorCreditAdd,
+                            &VDNVendorCreditAddRs::CreateVendorCreditRet),
+          PurchaseMixedRows("Bill", &VDNBillAddRq::GetBillAdd, &VDNBillAddRs::CreateBillRet),
+          PurchaseMixedRows("Check", &VDNCheckAddRq::GetCheckAdd, &VDNCheckAddRs::CreateCheckRet),
+          PurchaseMixedRows("CreditCardCharge", &VDNCreditCardChargeAddRq::GetCreditCardChargeAdd,
+                            &VDNCreditCardChargeAddRs::CreateCreditCardChargeRet),
+          PurchaseMixedRows("CreditCardCredit", &VDNCreditCardCreditAddRq::GetCreditCardCreditAdd,
+                            &VDNCreditCardCreditAddRs::CreateCreditCardCreditRet)})
+        rows.insert(rows.end(), kind.begin(), kind.end());
+    const std::vector<MixedListRow> more = {
+        {"bill modify, parsed, read through the modify base",
          [&] {
-             VDNVendorCreditAddRq rq;
-             Parse(vendorCredit, rq);
-             return vendorCreditSeen(*rq.GetVendorCreditAdd());
+             VDNBillModRq rq;
+             Parse(billMod, rq);
+             const VDNTxnBaseMod* mod = rq.GetBillMod();
+             return mod ? ModLinesSeen(*mod) : std::vector<std::string>{"<no mod>"};
          },
-         vendorCreditOrder},
-        {"vendor credit add, copied and assigned",
+         billModOrder},
+        {"bill modify, copied and assigned",
          [&] {
-             VDNVendorCreditAddRq rq;
-             Parse(vendorCredit, rq);
-             VDNVendorCreditAdd copied(*rq.GetVendorCreditAdd());
-             VDNVendorCreditAdd assigned;
+             VDNBillModRq rq;
+             Parse(billMod, rq);
+             if (rq.GetBillMod() == nullptr) return std::vector<std::string>{"<no mod>"};
+             VDNBillMod copied(*rq.GetBillMod());
+             VDNBillMod assigned;
              assigned = copied;
-             VDNVendorCreditAddRq rqCopy(rq);
-             EXPECT_EQ(vendorCreditSeen(*rqCopy.GetVendorCreditAdd()), vendorCreditSeen(assigned));
-             return vendorCreditSeen(assigned);
+             VDNBillModRq rqCopy(rq);
+             EXPECT_EQ(ModLinesSeen(*rqCopy.GetBillMod()), ModLinesSeen(assigned));
+             return ModLinesSeen(assigned);
          },
-         vendorCreditOrder},
-        {"vendor credit result, built: expense lines first, then the shared list in order",
+         billModOrder},
+        {"bill modify, filled by the host through the modify base",
          [] {
-             VDNVendorCreditRet ret;
-             FillVendorCredit(ret, "IEGEI");
-             VDNVendorCreditRet copied(ret);
-             EXPECT_EQ(Built(copied), Built(ret));
-             return BeginCalls(Built(ret));
+             std::unique_ptr<VDNTxnBaseMod> mod(new VDNBillMod);
+             AssertCapture asserts;
+             zem_string e1("e1"), e2("e2");
+             mod->AddItemGroupLineMod(VDNItemGroupLineMod());
+             mod->CreateExpenseLineMod()->SetMemo(&e1);
+             mod->CreateItemLineMod();
+             VDNExpenseLineMod second;
+             second.SetMemo(&e2);
+             mod->AddExpenseLineMod(second);
+             mod->CreateItemGroupLineMod();
+             EXPECT_TRUE(asserts.expressions.empty()) << "the bill modify answers its own slots";
+             return ModLinesSeen(*mod);
          },
-         {"X", "ExpenseLineRet", "ExpenseLineRet", "ItemLineRet", "ItemGroupLineRet", "ItemLineRet"}},
+         billModOrder},
         {"journal entry add, parsed",
          [&] {
              VDNJournalEntryAddRq rq;
@@ -826,7 +1131,8 @@ TEST_F(PurchaseMixedListTest, Rows) {
          },
          journalOrder},
     };
-    for (const Row& row : rows) {
+    rows.insert(rows.end(), more.begin(), more.end());
+    for (const MixedListRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.seen(), row.expected);
     }
@@ -852,111 +1158,221 @@ TEST_F(PurchaseMixedListTest, JournalLinesKeepTheirValuesInOrder) {
     VDNVendorCreditAdd credit;
     EXPECT_THROW(credit.GetExpenseLineAdd(0), std::out_of_range);
     EXPECT_THROW(credit.GetTxnLineBaseAdd(0), std::out_of_range);
+    VDNBillMod billMod;
+    const VDNTxnBaseMod& base = billMod;
+    billMod.CreateItemLineMod();
+    EXPECT_THROW(base.GetExpenseLineMod(0), std::out_of_range);
+    EXPECT_THROW(base.GetTxnLineBaseMod(-1), std::out_of_range);
+    EXPECT_THROW(base.GetTxnLineBaseMod(1), std::out_of_range);
 }
 
 // =============================================================================
-// Macro uses on deposit lines, expanded through the deposit add request
+// Macro uses on deposit lines and bill payment applications, expanded through
+// the add request
 // =============================================================================
+
+// A value element, with a use when use is set.
+std::string Valued(const char* element, const char* use, const char* value) {
+    std::string xml = std::string("<") + element;
+    if (use) xml += std::string(" useMacro=\"") + use + "\"";
+    return xml + ">" + value + "</" + element + ">";
+}
+
+// Where uses are taken: the values of a first entry that a use may replace,
+// and a second entry whose own use shows that every entry is expanded.
+struct UseHolder {
+    std::string request;  // the request element
+    char family;          // 'D' a deposit line, 'P' a payment application
+    std::vector<std::string> parsed;
+    // The request with uses[i] on the first entry's value i; entryAttr goes on
+    // that entry, topAttr on the add aggregate.
+    std::function<std::string(const std::vector<const char*>& uses, const char* entryAttr, const char* topAttr)> xml;
+    std::function<std::vector<std::string>(MsgSetRequest&)> values;  // the first entry's
+    std::function<std::string(MsgSetRequest&)> second;               // the second entry's used value
+    const char* secondExpanded;
+};
+
+UseHolder DepositUses() {
+    UseHolder h;
+    h.request = "DepositAddRq";
+    h.family = 'D';
+    h.parsed = {"PAY", "PAYL", "101", "memo", "1.00"};
+    h.xml = [](const std::vector<const char*>& uses, const char* entryAttr, const char* topAttr) {
+        const char* elements[] = {"PaymentTxnID", "PaymentTxnLineID", "CheckNumber", "Memo", "Amount"};
+        const char* values[] = {"PAY", "PAYL", "101", "memo", "1.00"};
+        std::string xml = std::string("<DepositAddRq><DepositAdd") + topAttr + "><DepositLineAdd" + entryAttr + ">";
+        for (std::size_t i = 0; i < 5; ++i) xml += Valued(elements[i], uses.at(i), values[i]);
+        return xml +
+               "</DepositLineAdd><DepositLineAdd><Amount useMacro=\"Amt:TxnID\">2.00</Amount></DepositLineAdd>"
+               "</DepositAdd></DepositAddRq>";
+    };
+    auto line = [](MsgSetRequest& rq, int index) -> const VDNDepositLineAdd* {
+        const VDNDepositAdd* add = dynamic_cast<VDNDepositAddRq&>(rq).GetDepositAdd();
+        return add && add->GetNumDepositLineAdds() == 2 ? add->GetDepositLineAdd(index) : nullptr;
+    };
+    h.values = [line](MsgSetRequest& rq) {
+        const VDNDepositLineAdd* l = line(rq, 0);
+        if (l == nullptr) return std::vector<std::string>{"<not two lines>"};
+        return std::vector<std::string>{Text(l->GetPaymentTxnID()), Text(l->GetPaymentTxnLineID()),
+                                        Text(l->GetCheckNumber()), Text(l->GetMemo()), Text(l->GetAmount())};
+    };
+    h.second = [line](MsgSetRequest& rq) {
+        const VDNDepositLineAdd* l = line(rq, 1);
+        return l ? Text(l->GetAmount()) : "<not two lines>";
+    };
+    h.secondExpanded = "12.50";
+    return h;
+}
+
+// The first application's TxnID, PaymentAmount, its set-credit part's
+// CreditTxnID, TxnLineID and AppliedAmount, then its DiscountAmount.
+template <class Rq, class Add>
+UseHolder PaymentUses(const std::string& stem, Add* (Rq::*get)() const) {
+    UseHolder h;
+    h.request = stem + "AddRq";
+    h.family = 'P';
+    h.parsed = {"BILL", "1.00", "CRED", "CREDL", "0.50", "0.10"};
+    h.xml = [stem](const std::vector<const char*>& uses, const char* entryAttr, const char* topAttr) {
+        return "<" + stem + "AddRq><" + stem + "Add" + topAttr + "><RefNumber>1</RefNumber><AppliedToTxnAdd" +
+               entryAttr + ">" + Valued("TxnID", uses.at(0), "BILL") + Valued("PaymentAmount", uses.at(1), "1.00") +
+               "<SetCredit>" + Valued("CreditTxnID", uses.at(2), "CRED") + Valued("TxnLineID", uses.at(3), "CREDL") +
+               Valued("AppliedAmount", uses.at(4), "0.50") + "</SetCredit>" +
+               Valued("DiscountAmount", uses.at(5), "0.10") +
+               "</AppliedToTxnAdd><AppliedToTxnAdd><TxnID useMacro=\"Pay1:TxnID\">BILL2</TxnID></AppliedToTxnAdd></" +
+               stem + "Add></" + stem + "AddRq>";
+    };
+    auto applied = [get](MsgSetRequest& rq, int index) -> const VDNAppliedToTxnAdd* {
+        const Add* add = (dynamic_cast<Rq&>(rq).*get)();
+        return add && add->GetNumAppliedToTxnAdds() == 2 ? add->GetAppliedToTxnAdd(index) : nullptr;
+    };
+    h.values = [applied](MsgSetRequest& rq) {
+        const VDNAppliedToTxnAdd* a = applied(rq, 0);
+        if (a == nullptr || a->GetNumSetCredits() != 1) return std::vector<std::string>{"<not parsed>"};
+        const VDNSetCredit* credit = a->GetSetCredit(0);
+        return std::vector<std::string>{Text(a->GetTxnID()),           Text(a->GetPaymentAmount()),
+                                        Text(credit->GetCreditTxnID()), Text(credit->GetTxnLineID()),
+                                        Text(credit->GetAppliedAmount()), Text(a->GetDiscountAmount())};
+    };
+    h.second = [applied](MsgSetRequest& rq) {
+        const VDNAppliedToTxnAdd* a = applied(rq, 1);
+        return a ? Text(a->GetTxnID()) : "<not parsed>";
+    };
+    h.secondExpanded = "RP-7";
+    return h;
+}
 
 class DepositMacroUseTest : public PurchaseTest {};
 
 TEST_F(DepositMacroUseTest, LineValuesExpandBeforeValidation) {
-    struct Values {
-        std::string paymentTxnID, paymentTxnLineID, checkNumber, memo, amount;
-        bool operator==(const Values& o) const {
-            return paymentTxnID == o.paymentTxnID && paymentTxnLineID == o.paymentTxnLineID &&
-                   checkNumber == o.checkNumber && memo == o.memo && amount == o.amount;
-        }
+    const std::vector<UseHolder> holders = {
+        DepositUses(),
+        PaymentUses("BillPaymentCheck", &VDNBillPaymentCheckAddRq::GetBillPaymentCheckAdd),
+        PaymentUses("BillPaymentCreditCard", &VDNBillPaymentCreditCardAddRq::GetBillPaymentCreditCardAdd),
     };
-    auto valuesOf = [](const VDNDepositAddRq& rq, int line) {
-        const VDNDepositLineAdd* l = rq.GetDepositAdd()->GetDepositLineAdd(line);
-        return Values{Text(l->GetPaymentTxnID()), Text(l->GetPaymentTxnLineID()), Text(l->GetCheckNumber()),
-                      Text(l->GetMemo()), Text(l->GetAmount())};
-    };
-    const Values parsed{"PAY", "PAYL", "101", "memo", "1.00"};
+    const std::vector<std::string> deposit = {"PAY", "PAYL", "101", "memo", "1.00"};
+    const std::vector<std::string> payment = {"BILL", "1.00", "CRED", "CREDL", "0.50", "0.10"};
+    const char* none = nullptr;
     struct Row {
         const char* name;
-        std::vector<const char*> uses;  // useMacro on PaymentTxnID, PaymentTxnLineID, CheckNumber, Memo, Amount
-        const char* lineAttr;
-        Values expanded;
+        char family;
+        // deposit: useMacro on PaymentTxnID, PaymentTxnLineID, CheckNumber, Memo, Amount;
+        // payment: on TxnID, PaymentAmount, CreditTxnID, TxnLineID, AppliedAmount, DiscountAmount
+        std::vector<const char*> uses;
+        const char* entryAttr;
+        const char* topAttr;
+        std::vector<std::string> expanded;
         int code;
         const char* param1;
         const char* param2;
     };
     const std::vector<Row> rows = {
-        {"no uses", {nullptr, nullptr, nullptr, nullptr, nullptr}, "", parsed, 0, "", ""},
-        {"on Amount", {nullptr, nullptr, nullptr, nullptr, "Amt:TxnID"}, "", {"PAY", "PAYL", "101", "memo", "12.50"}, 0,
+        {"no uses", 'D', {none, none, none, none, none}, "", "", deposit, 0, "", ""},
+        {"on Amount", 'D', {none, none, none, none, "Amt:TxnID"}, "", "", {"PAY", "PAYL", "101", "memo", "12.50"}, 0,
          "", ""},
-        {"on PaymentTxnID", {"Pay1:TxnID", nullptr, nullptr, nullptr, nullptr}, "",
+        {"on PaymentTxnID", 'D', {"Pay1:TxnID", none, none, none, none}, "", "",
          {"RP-7", "PAYL", "101", "memo", "1.00"}, 0, "", ""},
-        {"on PaymentTxnLineID", {nullptr, "PayL:TxnLineID", nullptr, nullptr, nullptr}, "",
+        {"on PaymentTxnLineID", 'D', {none, "PayL:TxnLineID", none, none, none}, "", "",
          {"PAY", "RPL-3", "101", "memo", "1.00"}, 0, "", ""},
-        {"on CheckNumber and Memo", {nullptr, nullptr, "Pay1:TxnID", "PayL:TxnLineID", nullptr}, "",
+        {"on CheckNumber and Memo", 'D', {none, none, "Pay1:TxnID", "PayL:TxnLineID", none}, "", "",
          {"PAY", "PAYL", "RP-7", "RPL-3", "1.00"}, 0, "", ""},
-        {"on every value", {"Pay1:TxnID", "PayL:TxnLineID", "Pay1:TxnID", "Pay1:TxnID", "Amt:TxnID"}, "",
+        {"on every value", 'D', {"Pay1:TxnID", "PayL:TxnLineID", "Pay1:TxnID", "Pay1:TxnID", "Amt:TxnID"}, "", "",
          {"RP-7", "RPL-3", "RP-7", "RP-7", "12.50"}, 0, "", ""},
-        {"an undefined name keeps the parsed value", {"Nobody:TxnID", nullptr, nullptr, nullptr, "Nobody:TxnID"}, "",
-         parsed, 0, "", ""},
-        {"a name the registry rejects is ignored", {"9x:TxnID", nullptr, nullptr, nullptr, nullptr}, "", parsed, 0, "",
+        {"an undefined name keeps the parsed value", 'D', {"Nobody:TxnID", none, none, none, "Nobody:TxnID"}, "", "",
+         deposit, 0, "", ""},
+        {"a name the registry rejects is ignored", 'D', {"9x:TxnID", none, none, none, none}, "", "", deposit, 0, "",
          ""},
-        {"an expanded amount is checked", {nullptr, nullptr, nullptr, nullptr, "Bad:TxnID"}, "",
+        {"an expanded amount is checked", 'D', {none, none, none, none, "Bad:TxnID"}, "", "",
          {"PAY", "PAYL", "101", "memo", "abc"}, 3040, "abc", "Amount"},
-        {"an expanded check number is checked", {nullptr, nullptr, "Long:TxnID", nullptr, nullptr}, "",
+        {"an expanded check number is checked", 'D', {none, none, "Long:TxnID", none, none}, "", "",
          {"PAY", "PAYL", "123456789012", "memo", "1.00"}, 3070, "123456789012", "CheckNumber"},
-        {"a use before any value is ignored", {nullptr, nullptr, nullptr, nullptr, nullptr}, " useMacro=\"Amt:TxnID\"",
-         parsed, 0, "", ""},
-        {"alongside the line's own definition", {nullptr, nullptr, nullptr, nullptr, "Amt:TxnID"},
-         " defMacro=\"L0:TxnLineID\"", {"PAY", "PAYL", "101", "memo", "12.50"}, 0, "", ""},
+        {"a use before any value is ignored", 'D', {none, none, none, none, none}, " useMacro=\"Amt:TxnID\"", "",
+         deposit, 0, "", ""},
+        {"alongside the line's own definition", 'D', {none, none, none, none, "Amt:TxnID"},
+         " defMacro=\"L0:TxnLineID\"", "", {"PAY", "PAYL", "101", "memo", "12.50"}, 0, "", ""},
+
+        {"no uses", 'P', {none, none, none, none, none, none}, "", "", payment, 0, "", ""},
+        {"on the applied TxnID", 'P', {"Pay1:TxnID", none, none, none, none, none}, "", "",
+         {"RP-7", "1.00", "CRED", "CREDL", "0.50", "0.10"}, 0, "", ""},
+        {"on the set-credit's CreditTxnID and TxnLineID", 'P', {none, none, "Pay1:TxnID", "PayL:TxnLineID", none, none},
+         "", "", {"BILL", "1.00", "RP-7", "RPL-3", "0.50", "0.10"}, 0, "", ""},
+        {"on the three amounts", 'P', {none, "Amt:TxnID", none, none, "Amt:TxnID", "Amt:TxnID"}, "", "",
+         {"BILL", "12.50", "CRED", "CREDL", "12.50", "12.50"}, 0, "", ""},
+        {"on every value", 'P', {"Pay1:TxnID", "Amt:TxnID", "Pay1:TxnID", "PayL:TxnLineID", "Amt:TxnID", "Amt:TxnID"},
+         "", "", {"RP-7", "12.50", "RP-7", "RPL-3", "12.50", "12.50"}, 0, "", ""},
+        {"an undefined name keeps the parsed value", 'P', {"Nobody:TxnID", none, "Nobody:TxnID", none, none, none}, "",
+         "", payment, 0, "", ""},
+        {"an expanded payment amount is checked", 'P', {none, "Bad:TxnID", none, none, none, none}, "", "",
+         {"BILL", "abc", "CRED", "CREDL", "0.50", "0.10"}, 3040, "abc", "PaymentAmount"},
+        {"an expanded applied amount is checked", 'P', {none, none, none, none, "Bad:TxnID", none}, "", "",
+         {"BILL", "1.00", "CRED", "CREDL", "abc", "0.10"}, 3040, "abc", "AppliedAmount"},
+        {"an expanded discount amount is checked", 'P', {none, none, none, none, none, "Bad:TxnID"}, "", "",
+         {"BILL", "1.00", "CRED", "CREDL", "0.50", "abc"}, 3040, "abc", "DiscountAmount"},
+        {"a use on the application before any value is ignored", 'P', {none, none, none, none, none, none},
+         " useMacro=\"Amt:TxnID\"", "", payment, 0, "", ""},
+        {"alongside the payment's own definition", 'P', {"Pay1:TxnID", none, none, none, none, none}, "",
+         " defMacro=\"BP:TxnID\"", {"RP-7", "1.00", "CRED", "CREDL", "0.50", "0.10"}, 0, "", ""},
     };
-    const char* elements[] = {"PaymentTxnID", "PaymentTxnLineID", "CheckNumber", "Memo", "Amount"};
-    const char* values[] = {"PAY", "PAYL", "101", "memo", "1.00"};
     LogCapture log;  // the checks of expanded values log what they refuse
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Registry()->Clear();
-        Define("TxnID", "Pay1", "RP-7");
-        Define("TxnLineID", "PayL", "RPL-3");
-        Define("TxnID", "Amt", "12.50");
-        Define("TxnID", "Bad", "abc");
-        Define("TxnID", "Long", "123456789012");
-        std::string line = std::string("<DepositLineAdd") + row.lineAttr + ">";
-        for (std::size_t i = 0; i < 5; ++i) {
-            line += std::string("<") + elements[i];
-            if (row.uses[i]) line += std::string(" useMacro=\"") + row.uses[i] + "\"";
-            line += std::string(">") + values[i] + "</" + elements[i] + ">";
+    for (const UseHolder& holder : holders) {
+        for (const Row& row : rows) {
+            if (row.family != holder.family) continue;
+            SCOPED_TRACE(holder.request + ": " + row.name);
+            Registry()->Clear();
+            Define("TxnID", "Pay1", "RP-7");
+            Define("TxnLineID", "PayL", "RPL-3");
+            Define("TxnID", "Amt", "12.50");
+            Define("TxnID", "Bad", "abc");
+            Define("TxnID", "Long", "123456789012");
+            const zemhost::RequestEntry* entry = zemhost::FindRequest(holder.request);
+            ASSERT_NE(entry, nullptr);
+            std::unique_ptr<MsgSetRequest> rq = entry->createRequest();
+            const std::string xml = holder.xml(row.uses, row.entryAttr, row.topAttr);
+            ASSERT_TRUE(Feeds(xml, *entry->parseable(*rq))) << xml;
+            EXPECT_EQ(holder.values(*rq), holder.parsed) << "nothing expands while parsing";
+            std::unique_ptr<MsgSetRequest> copy = entry->copyRequest(*rq);
+            ASSERT_NE(copy, nullptr);
+
+            EXPECT_TRUE(rq->ExpandAllMacros());
+            EXPECT_EQ(holder.values(*rq), row.expanded);
+            EXPECT_EQ(holder.second(*rq), holder.secondExpanded) << "every entry is expanded";
+            EXPECT_EQ(rq->IsValid(), row.code == 0);
+            Reported report = Report(*rq);
+            EXPECT_EQ(report.code, row.code);
+            EXPECT_EQ(report.param1, row.param1);
+            EXPECT_EQ(report.param2, row.param2);
+
+            EXPECT_TRUE(rq->ExpandAllMacros()) << "expanding again";
+            EXPECT_EQ(holder.values(*rq), row.expanded);
+
+            EXPECT_TRUE(copy->ExpandAllMacros());
+            EXPECT_EQ(holder.values(*copy), holder.parsed) << "a copy carries no uses";
         }
-        line += "</DepositLineAdd>";
-        // A second line with its own use: every line is expanded.
-        const std::string xml = "<DepositAddRq><DepositAdd>" + line +
-                                "<DepositLineAdd><Amount useMacro=\"Amt:TxnID\">2.00</Amount></DepositLineAdd>"
-                                "</DepositAdd></DepositAddRq>";
-        VDNDepositAddRq rq;
-        Parse(xml, rq);
-        ASSERT_NE(rq.GetDepositAdd(), nullptr);
-        ASSERT_EQ(rq.GetDepositAdd()->GetNumDepositLineAdds(), 2);
-        EXPECT_TRUE(valuesOf(rq, 0) == parsed) << "nothing expands while parsing";
-        VDNDepositAddRq copy(rq);
-
-        EXPECT_TRUE(rq.ExpandAllMacros());
-        EXPECT_TRUE(valuesOf(rq, 0) == row.expanded);
-        EXPECT_EQ(Text(rq.GetDepositAdd()->GetDepositLineAdd(1)->GetAmount()), "12.50");
-        EXPECT_EQ(rq.IsValid(), row.code == 0);
-        Reported report = Report(rq);
-        EXPECT_EQ(report.code, row.code);
-        EXPECT_EQ(report.param1, row.param1);
-        EXPECT_EQ(report.param2, row.param2);
-
-        EXPECT_TRUE(rq.ExpandAllMacros()) << "expanding again";
-        EXPECT_TRUE(valuesOf(rq, 0) == row.expanded);
-
-        EXPECT_TRUE(copy.ExpandAllMacros());
-        EXPECT_TRUE(valuesOf(copy, 0) == parsed) << "a copy carries no uses";
     }
 }
 
-// Only the deposit lines hold uses: on the deposit itself, its cash-back
-// part or a journal line the attribute is refused, and with it the request.
-TEST_F(DepositMacroUseTest, OnlyDepositLinesTakeUses) {
+// Only deposit lines and payment applications (with their set-credit parts)
+// hold uses: anywhere else the attribute is refused, and with it the request.
+TEST_F(DepositMacroUseTest, OnlyDepositLinesAndPaymentApplicationsTakeUses) {
     Define("TxnID", "Amt", "12.50");
     struct Row {
         const char* holder;
@@ -970,6 +1386,14 @@ TEST_F(DepositMacroUseTest, OnlyDepositLinesTakeUses) {
         {"JournalDebitLine", "JournalEntryAddRq",
          "<JournalEntryAdd><JournalDebitLine><Amount useMacro=\"Amt:TxnID\">1.00</Amount></JournalDebitLine>"
          "</JournalEntryAdd>"},
+        {"BillPaymentCheckAdd", "BillPaymentCheckAddRq",
+         "<BillPaymentCheckAdd><RefNumber useMacro=\"Amt:TxnID\">1</RefNumber></BillPaymentCheckAdd>"},
+        {"BillPaymentCreditCardAdd", "BillPaymentCreditCardAddRq",
+         "<BillPaymentCreditCardAdd><Memo useMacro=\"Amt:TxnID\">m</Memo></BillPaymentCreditCardAdd>"},
+        {"BillAdd", "BillAddRq", "<BillAdd><Memo useMacro=\"Amt:TxnID\">m</Memo></BillAdd>"},
+        {"ExpenseLineAdd", "CheckAddRq",
+         "<CheckAdd><ExpenseLineAdd><Amount useMacro=\"Amt:TxnID\">1.00</Amount></ExpenseLineAdd></CheckAdd>"},
+        {"BillMod", "BillModRq", "<BillMod><Memo useMacro=\"Amt:TxnID\">m</Memo></BillMod>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.holder);
@@ -984,9 +1408,414 @@ TEST_F(DepositMacroUseTest, OnlyDepositLinesTakeUses) {
         std::unique_ptr<MsgSetRequest> plain = entry->createRequest();
         EXPECT_TRUE(Feeds(xml, *entry->parseable(*plain)));
     }
-    // Without its deposit the request has nothing to expand.
-    VDNDepositAddRq empty;
-    EXPECT_TRUE(empty.ExpandAllMacros());
+    // Without their aggregate the requests have nothing to expand.
+    VDNDepositAddRq deposit;
+    EXPECT_TRUE(deposit.ExpandAllMacros());
+    VDNBillPaymentCheckAddRq check;
+    VDNBillPaymentCreditCardAddRq card;
+    for (MsgSetRequest* empty : std::vector<MsgSetRequest*>{&check, &card}) {
+        EXPECT_TRUE(empty->ExpandAllMacros());
+        EXPECT_TRUE(empty->IsValid());
+        EXPECT_FALSE(empty->RequiresResponseBuilding());
+    }
+}
+
+// =============================================================================
+// Bill modify, through the transaction modify base
+// =============================================================================
+
+struct ModSlot {
+    const char* slot;
+    std::function<std::string(VDNTxnBaseMod&)> use;  // sets the slot, then reads it back
+    std::string expected;
+    bool asserts;  // the base's assertion: a slot the kind does not have
+};
+
+// A text slot set and read back, and a child slot created and read back,
+// through the base; "answered" tells whether the bill modify has the slot.
+#define ZEMTEST_TEXT_SLOT(F, answered)                                                                   \
+    ModSlot{#F,                                                                                        \
+            [](VDNTxnBaseMod& m) {                                                                     \
+                zem_string v("v-" #F);                                                                 \
+                m.Set##F(&v);                                                                          \
+                return Text(m.Get##F());                                                               \
+            },                                                                                         \
+            answered ? "v-" #F : "<null>", !(answered)}
+#define ZEMTEST_REF_SLOT(F, answered)                                                                    \
+    ModSlot{#F,                                                                                        \
+            [](VDNTxnBaseMod& m) {                                                                     \
+                auto* made = m.Create##F();                                                            \
+                return made != nullptr && m.Get##F() == made ? "created" : "<null>";                   \
+            },                                                                                         \
+            answered ? "created" : "<null>", !(answered)}
+
+class PurchaseBillModTest : public PurchaseTest {};
+
+// Every accessor of the bill modify overrides a slot of the base, so the
+// host can drive it through the base alone; the slots of other kinds keep
+// the base's assertion.
+TEST_F(PurchaseBillModTest, AnswersItsSlotsThroughTheBase) {
+    const std::vector<ModSlot> rows = {
+        ZEMTEST_TEXT_SLOT(TxnID, true),
+        ZEMTEST_TEXT_SLOT(EditSequence, true),
+        ZEMTEST_REF_SLOT(VendorRef, true),
+        ZEMTEST_REF_SLOT(APAccountRef, true),
+        ZEMTEST_TEXT_SLOT(TxnDate, true),
+        ZEMTEST_TEXT_SLOT(DueDate, true),
+        ZEMTEST_TEXT_SLOT(RefNumber, true),
+        ZEMTEST_REF_SLOT(TermsRef, true),
+        ZEMTEST_TEXT_SLOT(Memo, true),
+        ZEMTEST_TEXT_SLOT(ClearExpenseLines, true),
+        ZEMTEST_TEXT_SLOT(ClearItemLines, true),
+        ZEMTEST_TEXT_SLOT(Tax1Total, true),
+        ZEMTEST_TEXT_SLOT(Tax2Total, true),
+        ZEMTEST_TEXT_SLOT(ExchangeRate, true),
+        ZEMTEST_TEXT_SLOT(AmountIncludesVAT, true),
+        {"ExpenseLineMod",
+         [](VDNTxnBaseMod& m) {
+             VDNExpenseLineMod* made = m.CreateExpenseLineMod();
+             return made != nullptr && m.GetNumExpenseLineMods() == 1 && m.GetExpenseLineMod(0) == made ? "created"
+                                                                                                          : "<null>";
+         },
+         "created", false},
+        {"PurchaseOrderLineMod",
+         [](VDNTxnBaseMod& m) { return m.CreatePurchaseOrderLineMod() != nullptr ? "created" : "<null>"; }, "<null>",
+         true},
+        ZEMTEST_REF_SLOT(CustomerRef, false),
+        ZEMTEST_REF_SLOT(VendorAddress, false),
+        ZEMTEST_TEXT_SLOT(IsToBePrinted, false),
+        ZEMTEST_TEXT_SLOT(PONumber, false),
+        ZEMTEST_TEXT_SLOT(IsPending, false),
+    };
+    for (const ModSlot& row : rows) {
+        SCOPED_TRACE(row.slot);
+        std::unique_ptr<VDNTxnBaseMod> mod(new VDNBillMod);
+        AssertCapture asserts;
+        EXPECT_EQ(row.use(*mod), row.expected);
+        EXPECT_EQ(asserts.expressions.empty(), !row.asserts);
+    }
+}
+
+#undef ZEMTEST_TEXT_SLOT
+#undef ZEMTEST_REF_SLOT
+
+// A modify names its kind, defines and registers nothing, and is never
+// written back: its Build is the base's assertion.
+TEST_F(PurchaseBillModTest, NamesItsKindDefinesNothingAndIsNotBuilt) {
+    VDNBillModRq rq;
+    Parse("<BillModRq><BillMod><TxnID>T-1</TxnID><EditSequence>E-1</EditSequence><RefNumber>5</RefNumber>"
+          "<ExpenseLineMod><Memo>e</Memo></ExpenseLineMod></BillMod></BillModRq>",
+          rq);
+    VDNTxnBaseMod* mod = rq.GetBillMod();
+    ASSERT_NE(mod, nullptr);
+    {
+        AssertCapture asserts;
+        EXPECT_STREQ(mod->GetID(), "BillMod");
+        zem_string field("TxnID"), kind("BillAdd"), sequence("0"), name("M1");
+        EXPECT_FALSE(mod->AddToMacroMap(&field, &kind, &sequence, &name));
+        mod->SetSequenceNumber(&sequence);
+        EXPECT_TRUE(mod->IsValid());
+        RequestStatus status;
+        EXPECT_FALSE(mod->SetStatus(status));
+        EXPECT_TRUE(asserts.expressions.empty());
+    }
+    VDNBillMod fresh;
+    for (VDNTxnBaseMod* built : std::vector<VDNTxnBaseMod*>{mod, &fresh}) {
+        AssertCapture asserts;
+        RecordingWriter writer;
+        built->Build(zem_string("BillMod"), writer);
+        EXPECT_TRUE(writer.calls.empty());
+        EXPECT_EQ(asserts.expressions, (std::vector<std::string>{"false"}));
+    }
+    EXPECT_EQ(rq.GetMacroMap(), nullptr);
+    EXPECT_FALSE(rq.RequiresResponseBuilding());
+    EXPECT_TRUE(rq.ExpandAllMacros());
+    EXPECT_EQ(Expanded("M1"), "<undefined>");
+
+    // The attribute is refused, and with it the request.
+    VDNBillModRq defining;
+    EXPECT_FALSE(Feeds("<BillModRq><BillMod defMacro=\"M1:TxnID\"><TxnID>T-1</TxnID></BillMod></BillModRq>", defining));
+    EXPECT_EQ(Expanded("M1"), "<undefined>");
+
+    // The response writes the changed bill, as the add response does.
+    VDNBillModRs rs(&rq);
+    EXPECT_EQ(Built(rs, "BillModRs"), "");
+    EXPECT_TRUE(rs.AddMacroDefinitions());
+    VDNBillRet* ret = rs.CreateBillRet();
+    zem_string id("T-1");
+    ret->SetTxnID(&id);
+    VDNBillAddRq addRq;
+    VDNBillAddRs addRs(&addRq);
+    addRs.SetBillRet(ret);
+    EXPECT_EQ(Built(rs, "Rs"), "begin BillRet|elem TxnID=T-1|end BillRet");
+    EXPECT_EQ(Built(addRs, "Rs"), Built(rs, "Rs"));
+}
+
+TEST_F(PurchaseBillModTest, FailingValuesReportCodeValueAndElement) {
+    const std::string ref20 = Repeat('r', 20).c_str(), ref21 = Repeat('r', 21).c_str();
+    const std::string desc4096 = Repeat('d', 4096).c_str(), name160 = Repeat('n', 160).c_str();
+    struct Row {
+        const char* name;
+        std::string body;
+        int code;
+        std::string param1;
+        const char* param2;
+    };
+    const std::vector<Row> rows = {
+        {"clearing the expense lines, with none given", "<ClearExpenseLines>true</ClearExpenseLines>", 0, "", ""},
+        {"ClearExpenseLines", "<ClearExpenseLines>yes</ClearExpenseLines>", 3010, "yes", "ClearExpenseLines"},
+        {"ClearItemLines", "<ClearItemLines>2</ClearItemLines>", 3010, "2", "ClearItemLines"},
+        {"RefNumber of 20", "<RefNumber>" + ref20 + "</RefNumber>", 0, "", ""},
+        {"RefNumber of 21", "<RefNumber>" + ref21 + "</RefNumber>", 3070, ref21, "RefNumber"},
+        {"texts before amounts", "<Tax1Total>x</Tax1Total><RefNumber>" + ref21 + "</RefNumber>", 3070, ref21,
+         "RefNumber"},
+        {"amounts before booleans", "<AmountIncludesVAT>no</AmountIncludesVAT><Tax2Total>1.5</Tax2Total>", 3040, "1.5",
+         "Tax2Total"},
+        {"the payables account", "<APAccountRef><FullName>" + name160 + "</FullName></APAccountRef>", 3070, name160,
+         "FullName"},
+        {"an expense line mod", "<ExpenseLineMod><Amount>1.5</Amount></ExpenseLineMod>", 3040, "1.5", "Amount"},
+        {"the bill's own values before its lines",
+         "<ExpenseLineMod><Amount>1.5</Amount></ExpenseLineMod><ClearItemLines>2</ClearItemLines>", 3010, "2",
+         "ClearItemLines"},
+        {"expense line mods before item line mods",
+         "<ItemLineMod><Desc>" + desc4096 +
+             "</Desc></ItemLineMod><ExpenseLineMod><Amount>1.5</Amount></ExpenseLineMod>",
+         3040, "1.5", "Amount"},
+        {"an item line mod", "<ItemLineMod><Desc>" + desc4096 + "</Desc></ItemLineMod>", 3070, desc4096, "Desc"},
+    };
+    LogCapture log;  // the value checks log what they refuse
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        VDNBillModRq rq;
+        Parse("<BillModRq><BillMod><TxnID>T-1</TxnID>" + row.body + "</BillMod></BillModRq>", rq);
+        VDNBillModRq copy(rq);
+        EXPECT_EQ(rq.IsValid(), row.code == 0);
+        EXPECT_EQ(copy.IsValid(), row.code == 0);
+        for (const Reported& report : {Report(rq), Report(*rq.GetBillMod()), Report(copy)}) {
+            EXPECT_EQ(report.code, row.code);
+            EXPECT_EQ(report.param1, row.param1);
+            EXPECT_EQ(report.param2, row.param2);
+        }
+    }
+}
+
+// =============================================================================
+// Bill payments: built, with their definition right after the begin
+// =============================================================================
+
+struct PaymentBuild {
+    std::set<std::string> keys;
+    bool valid = false;
+    int code = 0;
+    std::string built, copyBuilt, attributes;
+};
+
+template <class Rq, class Add>
+PaymentBuild BuildPayment(const std::string& stem, const std::string& attr, const std::string& body,
+                          Add* (Rq::*get)() const) {
+    PaymentBuild out;
+    Rq rq;
+    Parse("<" + stem + "AddRq><" + stem + "Add" + attr + ">" + body + "</" + stem + "Add></" + stem + "AddRq>", rq);
+    out.keys = Entries(rq.GetMacroMap());
+    out.valid = rq.IsValid();
+    out.code = Report(rq).code;
+    Add* add = (rq.*get)();
+    if (add == nullptr) return out;
+    RecordingWriter writer;
+    add->Build(zem_string((stem + "Add").c_str()), writer);
+    out.built = writer.Joined();
+    Add copied(*add);
+    Add assigned;
+    assigned = copied;
+    out.copyBuilt = Built(assigned, (stem + "Add").c_str());
+    RecordingWriter attributes;
+    add->AddAttributes(attributes);
+    out.attributes = attributes.Joined();
+    return out;
+}
+
+class BillPaymentTest : public PurchaseTest {};
+
+TEST_F(BillPaymentTest, AddWritesDefMacroRightAfterBeginThenTheFieldsInOrder) {
+    // In an order of their own: the build follows the element order.
+    const std::string tail = "<Memo>June</Memo>"
+                             "<AppliedToTxnAdd><TxnID>B-1</TxnID><PaymentAmount>5.00</PaymentAmount></AppliedToTxnAdd>"
+                             "<RefNumber>5601</RefNumber>";
+    const std::string head = "<TxnDate>2024-06-20</TxnDate><APAccountRef><FullName>AP</FullName></APAccountRef>"
+                             "<PayeeEntityRef><FullName>Acme</FullName></PayeeEntityRef>"
+                             "<AppliedToTxnAdd><TxnID>B-2</TxnID></AppliedToTxnAdd>";
+    const std::string payee = "begin PayeeEntityRef|elem FullName=Acme|end PayeeEntityRef|"
+                              "begin APAccountRef|elem FullName=AP|end APAccountRef|elem TxnDate=2024-06-20|";
+    const std::string applied = "elem RefNumber=5601|elem Memo=June|"
+                                "begin AppliedToTxnAdd|elem TxnID=B-1|elem PaymentAmount=5.00|end AppliedToTxnAdd|"
+                                "begin AppliedToTxnAdd|elem TxnID=B-2|end AppliedToTxnAdd|";
+    struct Kind {
+        std::string stem;
+        std::function<PaymentBuild(const std::string& attr)> build;
+        std::string fields;
+    };
+    const std::vector<Kind> kinds = {
+        {"BillPaymentCheck",
+         [&](const std::string& attr) {
+             return BuildPayment("BillPaymentCheck", attr,
+                                 tail + "<IsToBePrinted>true</IsToBePrinted>"
+                                        "<BankAccountRef><FullName>Checking</FullName></BankAccountRef>" +
+                                     head,
+                                 &VDNBillPaymentCheckAddRq::GetBillPaymentCheckAdd);
+         },
+         payee + "begin BankAccountRef|elem FullName=Checking|end BankAccountRef|elem IsToBePrinted=true|" + applied +
+             "end BillPaymentCheckAdd"},
+        {"BillPaymentCreditCard",
+         [&](const std::string& attr) {
+             return BuildPayment("BillPaymentCreditCard", attr,
+                                 tail + "<CreditCardAccountRef><FullName>Visa</FullName></CreditCardAccountRef>" + head,
+                                 &VDNBillPaymentCreditCardAddRq::GetBillPaymentCreditCardAdd);
+         },
+         payee + "begin CreditCardAccountRef|elem FullName=Visa|end CreditCardAccountRef|" + applied +
+             "end BillPaymentCreditCardAdd"},
+    };
+    struct Row {
+        const char* attr;
+        const char* written;  // between the begin and the fields
+        std::set<std::string> keys;
+        int code;
+    };
+    const std::vector<Row> rows = {
+        {"", "", {}, 0},
+        {" defMacro=\"\"", "attr defMacro=|", {}, 0},
+        {" defMacro=\"P1:TxnID\"", "attr defMacro=P1:TxnID|", {"TxnID:%Add:0=P1"}, 0},
+        {" defMacro=\":TxnID\"", "attr defMacro=:TxnID|", {}, 0},  // not decomposed: kept, nothing else
+        {" defMacro=\"9x:TxnID\"", "attr defMacro=9x:TxnID|", {}, 9102},
+    };
+    for (const Kind& kind : kinds) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(kind.stem + row.attr);
+            Registry()->Clear();
+            PaymentBuild out = kind.build(row.attr);
+            EXPECT_EQ(out.keys, ForKind(row.keys, kind.stem));
+            EXPECT_EQ(out.valid, row.code == 0);
+            EXPECT_EQ(out.code, row.code);
+            const std::string expected = "begin " + kind.stem + "Add|" + row.written + kind.fields;
+            EXPECT_EQ(out.built, expected);
+            EXPECT_EQ(out.copyBuilt, expected) << "a copy keeps the text";
+            std::string attributes = row.written;
+            if (!attributes.empty()) attributes.pop_back();
+            EXPECT_EQ(out.attributes, attributes);
+        }
+    }
+}
+
+// Made by the host, an add has no map: its definition is kept and written
+// back, but nothing is recorded or reserved.
+TEST_F(BillPaymentTest, AHostMadeAddRecordsNothing) {
+    zem_string text("H1:TxnID");
+    VDNBillPaymentCheckAddRq rq;
+    VDNBillPaymentCheckAdd* check = rq.CreateBillPaymentCheckAdd();
+    check->SetDefMacro(&text);
+    VDNBillPaymentCreditCardAdd card;
+    card.SetDefMacro(&text);
+    EXPECT_EQ(Built(*check, "A"), "begin A|attr defMacro=H1:TxnID|end A");
+    EXPECT_EQ(Built(card, "A"), "begin A|attr defMacro=H1:TxnID|end A");
+    EXPECT_TRUE(check->IsValid());
+    EXPECT_TRUE(card.IsValid());
+    EXPECT_TRUE(Entries(rq.GetMacroMap()).empty());
+    EXPECT_FALSE(rq.RequiresResponseBuilding());
+
+    VDNBillPaymentCheckAddRq parsed;
+    Parse("<BillPaymentCheckAddRq><BillPaymentCheckAdd defMacro=\"H1:TxnID\"/></BillPaymentCheckAddRq>", parsed);
+    EXPECT_TRUE(parsed.IsValid()) << "the name was never reserved";
+    EXPECT_EQ(Entries(parsed.GetMacroMap()), (std::set<std::string>{"TxnID:BillPaymentCheckAdd:0=H1"}));
+}
+
+// =============================================================================
+// The payables account reference (tag 0) is an element like any other
+// =============================================================================
+
+class PurchaseAccountRefTest : public PurchaseTest {};
+
+TEST_F(PurchaseAccountRefTest, APAccountRefIsParsedAndValidated) {
+    struct Row {
+        const char* request;
+        std::function<std::string(const std::string& ref)> body;
+        std::function<const VDNListObjRef*(MsgSetRequest&)> held;
+    };
+    const std::vector<Row> rows = {
+        {"BillAddRq",
+         [](const std::string& ref) {
+             return "<BillAdd><VendorRef><FullName>V</FullName></VendorRef>" + ref +
+                    "<RefNumber>1</RefNumber><ExpenseLineAdd><Memo>m</Memo></ExpenseLineAdd></BillAdd>";
+         },
+         [](MsgSetRequest& rq) -> const VDNListObjRef* {
+             const VDNBillAdd* add = dynamic_cast<VDNBillAddRq&>(rq).GetBillAdd();
+             return add ? add->GetAPAccountRef() : nullptr;
+         }},
+        {"BillModRq", [](const std::string& ref) { return "<BillMod><TxnID>T-1</TxnID>" + ref + "</BillMod>"; },
+         [](MsgSetRequest& rq) -> const VDNListObjRef* {
+             const VDNTxnBaseMod* mod = dynamic_cast<VDNBillModRq&>(rq).GetBillMod();
+             return mod ? mod->GetAPAccountRef() : nullptr;
+         }},
+        {"BillToPayQueryRq",
+         [](const std::string& ref) {
+             return "<PayeeEntityRef><FullName>Acme</FullName></PayeeEntityRef>" + ref +
+                    "<DueDate>2024-07-01</DueDate>";
+         },
+         [](MsgSetRequest& rq) -> const VDNListObjRef* {
+             return dynamic_cast<VDNBillToPayQueryRq&>(rq).GetAPAccountRef();
+         }},
+        {"BillPaymentCheckAddRq",
+         [](const std::string& ref) { return "<BillPaymentCheckAdd>" + ref + "</BillPaymentCheckAdd>"; },
+         [](MsgSetRequest& rq) -> const VDNListObjRef* {
+             const VDNBillPaymentCheckAdd* add = dynamic_cast<VDNBillPaymentCheckAddRq&>(rq).GetBillPaymentCheckAdd();
+             return add ? add->GetAPAccountRef() : nullptr;
+         }},
+        {"BillPaymentCreditCardAddRq",
+         [](const std::string& ref) { return "<BillPaymentCreditCardAdd>" + ref + "</BillPaymentCreditCardAdd>"; },
+         [](MsgSetRequest& rq) -> const VDNListObjRef* {
+             const VDNBillPaymentCreditCardAdd* add =
+                 dynamic_cast<VDNBillPaymentCreditCardAddRq&>(rq).GetBillPaymentCreditCardAdd();
+             return add ? add->GetAPAccountRef() : nullptr;
+         }},
+    };
+    const std::string name160 = Repeat('n', 160).c_str();
+    for (const Row& row : rows) {
+        for (const std::string& name : {std::string("Accounts Payable"), name160}) {
+            SCOPED_TRACE(std::string(row.request) + " " + name.substr(0, 20));
+            const zemhost::RequestEntry* entry = zemhost::FindRequest(row.request);
+            ASSERT_NE(entry, nullptr);
+            std::unique_ptr<MsgSetRequest> rq = entry->createRequest();
+            const std::string xml = std::string("<") + row.request + ">" +
+                                    row.body("<APAccountRef><FullName>" + name + "</FullName></APAccountRef>") + "</" +
+                                    row.request + ">";
+            LogCapture log;
+            ASSERT_TRUE(Feeds(xml, *entry->parseable(*rq))) << xml;
+            EXPECT_TRUE(log.entries.empty()) << "the element is not skipped as unknown";
+            const VDNListObjRef* ref = row.held(*rq);
+            ASSERT_NE(ref, nullptr);
+            EXPECT_EQ(Text(ref->GetFullName()), name);
+            const bool fits = name != name160;
+            EXPECT_EQ(rq->IsValid(), fits);
+            Reported report = Report(*rq);
+            EXPECT_EQ(report.code, fits ? 0 : 3070);
+            EXPECT_EQ(report.param2, fits ? "" : "FullName");
+        }
+    }
+
+    // Results parse it and write it back in its place.
+    const std::string ref = "<APAccountRef><FullName>AP</FullName></APAccountRef>";
+    const std::string built = "begin APAccountRef|elem FullName=AP|end APAccountRef|";
+    VDNBillRet bill;
+    Parse("<BillRet><TxnDate>2024-06-01</TxnDate>" + ref +
+              "<VendorRef><FullName>V</FullName></VendorRef><TxnID>T-1</TxnID></BillRet>",
+          bill);
+    EXPECT_EQ(Built(bill, "BillRet"), "begin BillRet|elem TxnID=T-1|begin VendorRef|elem FullName=V|end VendorRef|" +
+                                          built + "elem TxnDate=2024-06-01|end BillRet");
+    VDNBillToPay toPay;
+    Parse("<BillToPay><TxnDate>2024-06-01</TxnDate>" + ref + "<TxnType>Bill</TxnType></BillToPay>", toPay);
+    EXPECT_EQ(Built(toPay, "BillToPay"),
+              "begin BillToPay|elem TxnType=Bill|" + built + "elem TxnDate=2024-06-01|end BillToPay");
+    VDNCreditToApply credit;
+    Parse("<CreditToApply>" + ref + "<TxnID>C-1</TxnID></CreditToApply>", credit);
+    EXPECT_EQ(Built(credit, "CreditToApply"), "begin CreditToApply|elem TxnID=C-1|" + built + "end CreditToApply");
 }
 
 // =============================================================================
@@ -1001,20 +1830,37 @@ struct QueryRow {
     bool warned;  // a filter the query does not take was skipped
 };
 
-// Parses body into a new request of the query's class and answers its status
-// after validation, or -1 when the parse is refused.
-int QueryStatus(const QueryRow& row, std::string& param2) {
+struct QueryOutcome {
+    int status = -2;  // after validation; -1: the parse is refused
+    Reported report;
+    Reported copied, assigned;  // copies made after validation, not validated themselves
+    bool copyValid = true;
+    Reported copyRevalidated;  // the copy after its own validation
+};
+
+// Parses body into a new request of the query's class, validates it, and
+// copies it.
+QueryOutcome RunQuery(const QueryRow& row) {
+    QueryOutcome out;
     const zemhost::RequestEntry* entry = zemhost::FindRequest(row.query);
-    if (entry == nullptr) return -2;
+    if (entry == nullptr) return out;
     std::unique_ptr<MsgSetRequest> request = entry->createRequest();
     const std::string xml = std::string("<") + row.query + ">" + row.body + "</" + row.query + ">";
-    std::string error;
-    if (!zemhost::FeedElement(xml, *entry->parseable(*request), &error)) return -1;
-    RequestStatus status;
-    if (request->IsValid()) return 0;
-    request->SetStatus(status);
-    if (const zem_string* p2 = status.GetParam(2)) param2 = p2->c_str();
-    return status.GetStatus();
+    if (!Feeds(xml, *entry->parseable(*request))) {
+        out.status = -1;
+        return out;
+    }
+    const bool valid = request->IsValid();
+    out.report = Report(*request);
+    out.status = valid ? 0 : out.report.code;
+    std::unique_ptr<MsgSetRequest> copy = entry->copyRequest(*request);
+    std::unique_ptr<MsgSetRequest> assigned = entry->createRequest();
+    if (copy == nullptr || !entry->assignRequest(*assigned, *request)) return out;
+    out.copied = Report(*copy);
+    out.assigned = Report(*assigned);
+    out.copyValid = copy->IsValid();
+    out.copyRevalidated = Report(*copy);
+    return out;
 }
 
 std::string Filter(const std::string& name, const std::string& body) {
@@ -1098,13 +1944,85 @@ TEST_F(PurchaseQueryTest, EachQueryTakesItsOwnFiltersAndFlags) {
         {"JournalEntryQueryRq", longItem, 0, "", true},
         {"JournalEntryQueryRq", "<IncludeLineItems>true</IncludeLineItems><IncludeLinkedTxns>true</IncludeLinkedTxns>",
          -1, "", false},
+        // The bill query: the transaction filters, both flags and the paid
+        // status; booleans are checked before the paid status, and the paid
+        // status before the cap.
+        {"BillQueryRq",
+         "<TxnID>1-2</TxnID><RefNumber>A-VERY-LONG-REFERENCE-NUMBER</RefNumber><MaxReturned>1</MaxReturned>" +
+             Filter("ModifiedDateRangeFilter", "<FromModifiedDate>soon</FromModifiedDate>") +
+             Filter("TxnDateRangeFilter", "<DateMacro>Today</DateMacro>") +
+             Filter("EntityFilter", "<FullName>Acme</FullName>") + Filter("AccountFilter", "<FullName>AP</FullName>") +
+             Filter("RefNumberFilter", "<MatchCriterion>StartsWith</MatchCriterion>") +
+             Filter("RefNumberRangeFilter", "<FromRefNumber>1</FromRefNumber>") +
+             "<PaidStatus>NotPaidOnly</PaidStatus><IncludeLineItems>1</IncludeLineItems>"
+             "<IncludeLinkedTxns>false</IncludeLinkedTxns><OwnerID>0</OwnerID>",
+         0, "", false},
+        {"BillQueryRq", "<PaidStatus>All</PaidStatus>", 0, "", false},
+        {"BillQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", 0, "", false},
+        {"BillQueryRq", "<PaidStatus>Paid</PaidStatus>", 3110, "PaidStatus", false},
+        {"BillQueryRq", "<PaidStatus>paidonly</PaidStatus>", 3110, "PaidStatus", false},
+        {"BillQueryRq", "<PaidStatus>Paid</PaidStatus><IncludeLineItems>yes</IncludeLineItems>", 3010,
+         "IncludeLineItems", false},
+        {"BillQueryRq", "<IncludeLinkedTxns>maybe</IncludeLinkedTxns><PaidStatus>Paid</PaidStatus>", 3010,
+         "IncludeLinkedTxns", false},
+        {"BillQueryRq", "<MaxReturned>0</MaxReturned><PaidStatus>Paid</PaidStatus>", 3110, "PaidStatus", false},
+        {"BillQueryRq", "<MaxReturned>0</MaxReturned>", 3085, "MaxReturned", false},
+        {"BillQueryRq", "<OwnerID>{ab}</OwnerID><OwnerID>0</OwnerID><OwnerID>x</OwnerID>", 3065, "OwnerID", false},
+        {"BillQueryRq", badDate + "<PaidStatus>Paid</PaidStatus>", 3110, "PaidStatus", false},
+        {"BillQueryRq", badDate, 3110, "DateMacro", false},
+        {"BillQueryRq", longItem, 0, "", true},
+        // The other five: line items only, no paid status.
+        {"CheckQueryRq", "<RefNumber>A-VERY-LONG-REFERENCE-NUMBER</RefNumber><IncludeLineItems>true</IncludeLineItems>",
+         0, "", false},
+        {"CheckQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
+        {"CheckQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, "", false},
+        {"CreditCardChargeQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
+        {"CreditCardChargeQueryRq", "<IncludeLineItems>yes</IncludeLineItems>", 3010, "IncludeLineItems", false},
+        {"CreditCardCreditQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
+        {"CreditCardCreditQueryRq", "<MaxReturned>-1</MaxReturned>", 3085, "MaxReturned", false},
+        {"BillPaymentCheckQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
+        {"BillPaymentCheckQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, "", false},
+        {"BillPaymentCheckQueryRq", Filter("AccountFilter", "<FullName>Checking</FullName>"), 0, "", false},
+        {"BillPaymentCreditCardQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
+        {"BillPaymentCreditCardQueryRq", "<OwnerID>not-a-guid</OwnerID>", 3065, "OwnerID", false},
+        // Bills to pay: the payee, the payables account and the due date only.
+        {"BillToPayQueryRq", "", 0, "", false},
+        {"BillToPayQueryRq",
+         "<PayeeEntityRef><FullName>Acme</FullName></PayeeEntityRef><APAccountRef><FullName>AP</FullName>"
+         "</APAccountRef><DueDate>2024-07-01</DueDate>",
+         0, "", false},
+        {"BillToPayQueryRq", "<APAccountRef><FullName>" + name160 + "</FullName></APAccountRef>", 3070, "FullName",
+         false},
+        {"BillToPayQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
+        {"BillToPayQueryRq", "<MaxReturned>1</MaxReturned>", -1, "", false},
+        {"BillToPayQueryRq", badDate, 0, "", true},
     };
+    // The values a query request checks itself; a filter or reference keeps
+    // its own status.
+    const std::set<std::string> ownValues = {"MaxReturned", "IncludeLineItems", "IncludeLinkedTxns", "PaidStatus",
+                                             "OwnerID"};
     for (const QueryRow& row : rows) {
         SCOPED_TRACE(std::string(row.query) + " " + row.body.substr(0, 200));
         LogCapture log;
-        std::string param2;
-        EXPECT_EQ(row.status, QueryStatus(row, param2));
-        EXPECT_EQ(row.param2, param2);
+        QueryOutcome out = RunQuery(row);
+        EXPECT_EQ(row.status, out.status);
+        EXPECT_EQ(row.param2, out.report.param2);
+        if (row.status >= 0) {
+            // A copy validates as its source did; one of a request that
+            // stored its own failure carries the code and both parameters.
+            EXPECT_EQ(out.copyValid, row.status == 0);
+            EXPECT_EQ(out.copyRevalidated.code, out.report.code);
+            EXPECT_EQ(out.copyRevalidated.param1, out.report.param1);
+            EXPECT_EQ(out.copyRevalidated.param2, out.report.param2);
+            if (ownValues.count(row.param2) != 0) {
+                for (const Reported& copy : {out.copied, out.assigned}) {
+                    EXPECT_TRUE(copy.answered);
+                    EXPECT_EQ(copy.code, out.report.code);
+                    EXPECT_EQ(copy.param1, out.report.param1);
+                    EXPECT_EQ(copy.param2, out.report.param2);
+                }
+            }
+        }
         std::vector<std::string> skipped;
         for (const LogCapture::Entry& e : log.entries)
             if (e.source.find("::HandleAggregate") != std::string::npos) skipped.push_back(e.source);
