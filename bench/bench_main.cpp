@@ -10,11 +10,19 @@
 //               checker does: c without holding the document
 //   d_build     the results of as many requests written through the XML writer
 //   e_peer      the same documents bound by C++/Tree (xsdcxx over Xerces-C)
+//   a_stream    a_driver through the driver's stream entry, read in chunks as
+//               the checker reads a file
+//   a_expat_chunks  expat fed fixed 64 KiB chunks: how this machine's expat
+//               takes one token that spans many of them
 //
 // Each at 1,000, 10,000 and 100,000 requests. The rows a to c also run over
 // documents of invoice adds with their lines (KIND/invoices/SIZE, at 100,
 // 1,000 and 10,000 invoices: about the bytes of the request documents), a
-// deeper shape with macro definitions. After the runs a summary gives
+// deeper shape with macro definitions. The rows a_expat, a_expat_chunks,
+// a_driver and a_stream also run over one request whose requestID is a
+// single value of 50 MiB (KIND/value/50): with an expat that scans an
+// unfinished token again for each chunk, fixed chunks take quadratic time
+// there. After the runs a summary gives
 // throughput, the ratios b/a, c/a and e/c of time per document, how
 // throughput holds from the smallest document to the largest, and the heap
 // held per request. Targets are in docs/PERFORMANCE.md; nothing here fails
@@ -42,11 +50,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -59,6 +69,8 @@ namespace {
 const int kSizes[] = {1000, 10000, 100000};
 const int kInvoiceSizes[] = {100, 1000, 10000};
 const char kInvoices[] = "invoices";
+const int kValueMebibytes = 50;
+const char kValue[] = "value";
 
 struct Document {
     int requests;
@@ -67,6 +79,7 @@ struct Document {
 
 std::map<int, Document> g_documents;
 std::map<int, Document> g_invoices;
+Document g_value;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,7 +111,40 @@ void ExpatAlone(benchmark::State& state, const Document* doc) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->xml.size()));
 }
 
+// expat fed as a driver with fixed chunks would feed it.
+void ExpatChunks(benchmark::State& state, const Document* doc) {
+    const std::size_t chunk = 64 * 1024;
+    const std::size_t size = doc->xml.size();
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    for (auto _ : state) {
+        XML_ParserReset(parser, nullptr);
+        XML_SetElementHandler(parser, &NoStart, &NoEnd);
+        XML_SetCharacterDataHandler(parser, &NoText);
+        bool ok = true;
+        for (std::size_t at = 0; ok && at < size; at += chunk) {
+            const std::size_t n = std::min(chunk, size - at);
+            ok = XML_Parse(parser, doc->xml.data() + at, static_cast<int>(n), at + n == size) == XML_STATUS_OK;
+        }
+        if (!ok) {
+            state.SkipWithError("expat refused the document");
+            break;
+        }
+    }
+    XML_ParserFree(parser);
+    state.SetItemsProcessed(state.iterations() * doc->requests);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->xml.size()));
+}
+
 // --- the driver alone ---------------------------------------------------------------
+
+// Reads a text in place, as a file stream reads a file, without copying it.
+class TextBuffer : public std::streambuf {
+public:
+    explicit TextBuffer(const std::string& text) {
+        char* begin = const_cast<char*>(text.data());  // only read
+        setg(begin, begin, begin + text.size());
+    }
+};
 
 // Takes every callback and keeps nothing.
 class NullTarget : public SAXParseable {
@@ -119,6 +165,28 @@ void DriverAlone(benchmark::State& state, const Document* doc) {
         children = 0;
         std::string error;
         if (!driver.ParseDocument(doc->xml, factory, done, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    if (children != doc->requests) state.SkipWithError("the driver did not offer every request");
+    state.SetItemsProcessed(state.iterations() * doc->requests);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->xml.size()));
+}
+
+// The driver through its stream entry: the chunks a file is read in.
+void DriverStream(benchmark::State& state, const Document* doc) {
+    zemhost::SaxDriver driver;
+    NullTarget target;
+    int children = 0;
+    const zemhost::RootChildFactory factory = [&](const std::string&) -> SAXParseable* { return &target; };
+    const zemhost::RootChildDone done = [&](const std::string&, SAXParseable*, const std::string*) { ++children; };
+    for (auto _ : state) {
+        children = 0;
+        TextBuffer buffer(doc->xml);
+        std::istream in(&buffer);
+        std::string error;
+        if (!driver.ParseDocument(in, factory, done, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -447,6 +515,19 @@ void PrintSummary(const SummaryReporter& r) {
                     Ratio(cs, a).c_str(), "-");
     }
 
+    // One token of 50 MiB: each row in MB/s, which should stay near its rate
+    // on ordinary documents.
+    std::printf("%8s %d MiB, MB/s:", kValue, kValueMebibytes);
+    for (const char* kind : {"a_expat", "a_expat_chunks", "a_driver", "a_stream"}) {
+        const double seconds = r.Seconds(kind, kValueMebibytes, kValue);
+        if (seconds > 0) {
+            std::printf("  %s %.0f", kind, static_cast<double>(g_value.xml.size()) / seconds / 1e6);
+        } else {
+            std::printf("  %s -", kind);
+        }
+    }
+    std::printf("\n");
+
     const int small = kSizes[0], large = kSizes[sizeof kSizes / sizeof kSizes[0] - 1];
     std::printf("\nThroughput at %d requests over throughput at %d (1.00 is linear growth of time):\n", large,
                 small);
@@ -602,6 +683,7 @@ int main(int argc, char** argv) {
         for (int size : kInvoiceSizes) {
             g_invoices[size] = Document{size, ReadFile(dir + "/invoices-" + std::to_string(size) + ".xml")};
         }
+        g_value = Document{1, ReadFile(dir + "/" + kValue + "-" + std::to_string(kValueMebibytes) + ".xml")};
         // The documents hold what they should: every request binds, the same
         // ones are invalid each time.
         for (int size : profiling ? std::vector<int>() : std::vector<int>(std::begin(kSizes), std::end(kSizes))) {
@@ -658,6 +740,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("b_bind" + n).c_str(), Bind, doc, false)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("c_validate" + n).c_str(), Bind, doc, true)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("c_stream" + n).c_str(), Stream, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+
+    {
+        const std::string n = std::string("/") + kValue + "/" + std::to_string(kValueMebibytes);
+        benchmark::RegisterBenchmark(("a_expat" + n).c_str(), ExpatAlone, &g_value)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("a_expat_chunks" + n).c_str(), ExpatChunks, &g_value)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("a_driver" + n).c_str(), DriverAlone, &g_value)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("a_stream" + n).c_str(), DriverStream, &g_value)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
 
     SummaryReporter reporter;

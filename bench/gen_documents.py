@@ -8,9 +8,12 @@ For each count N after "invoices", OUTDIR/invoices-N.xml holds N invoice add
 requests of one to eight lines, now and then a line group among them, a
 quarter of them defining a macro for their TxnID (a name of their own in the
 document); about 7% are invalid (a reference number too long, or an amount
-that is not one). The same arguments always give the same bytes.
+that is not one). For each count N after "value", OUTDIR/value-N.xml holds
+one request whose requestID attribute is a single value of N MiB: one token
+that the driver's chunks must not make expat scan again and again. The same
+arguments always give the same bytes.
 
-usage: gen_documents.py OUTDIR [requests] N... [invoices N...]
+usage: gen_documents.py OUTDIR [requests] N... [invoices N...] [value N...]
 """
 import os
 import sys
@@ -196,6 +199,17 @@ def invoices(count):
     return "".join(out)
 
 
+# --- one very large value ----------------------------------------------------------
+
+
+def large_value(mebibytes):
+    digits = "0123456789" * 6 + "ABCD"  # 64 characters
+    value = digits * (mebibytes << 14)
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<VDXMLMsgsRq>\n  <PaymentMethodAddRq requestID="%s">\n'
+            "    <PaymentMethodAdd>\n      <Name>Cash</Name>\n    </PaymentMethodAdd>\n  </PaymentMethodAddRq>\n"
+            "</VDXMLMsgsRq>\n" % value)
+
+
 def write(path, text):
     # Rewritten only when different, so a build does not redo what depends
     # on it.
@@ -214,7 +228,7 @@ def main(argv):
         sys.exit(__doc__)
     outdir = argv[0]
     os.makedirs(outdir, exist_ok=True)
-    families = {"requests": document, "invoices": invoices}
+    families = {"requests": document, "invoices": invoices, "value": large_value}
     family = "requests"
     for arg in argv[1:]:
         if arg in families:

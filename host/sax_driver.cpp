@@ -4,10 +4,14 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace zemhost {
@@ -47,6 +51,11 @@ void Assign(zem_string& value, const char* text) {
 }
 
 constexpr size_t kChunkSize = 64 * 1024;
+// expat scans an unfinished token again on every call, so a chunk that
+// completed nothing is followed by one twice its size: a long token then
+// costs time linear in its length. Past this size chunks stop growing
+// (expat's buffer is bounded by int).
+constexpr size_t kMaxChunkSize = 256 * 1024 * 1024;
 // Bounds the name cache for documents full of made-up names; names past it,
 // and longer names, are looked up every time.
 constexpr size_t kMaxCachedNames = 8192;
@@ -126,9 +135,6 @@ bool IsAggregateTag(int tag) {
 class SaxDriver::Impl {
 public:
     Impl() : parser_(XML_ParserCreate(nullptr)) {}
-    ~Impl() {
-        if (parser_) XML_ParserFree(parser_);
-    }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -161,6 +167,11 @@ public:
         return true;
     }
 
+    void SetTextLimit(size_t bytes) {
+        textLimit_ = std::min(bytes, static_cast<size_t>(zem_string::kMaxLength));
+    }
+    size_t TextLimit() const { return textLimit_; }
+
 private:
     // Depth of the element that stands for the object being fed: a child of
     // the document's root, or the snippet's root.
@@ -187,23 +198,44 @@ private:
         failure_.clear();
         currentTarget_ = nullptr;
         hostError_ = nullptr;
+        stopped_ = false;
+        outOfMemory_ = false;
+        refusal_.clear();
+        events_ = 0;
     }
 
+    // Allocation can fail outside the callbacks too (building a message,
+    // say); the document fails all the same. Assigning a literal that fits
+    // in place allocates nothing.
     bool Run(const char* data, size_t size, std::istream* in, std::string* error) {
+        try {
+            return Parse(data, size, in, error);
+        } catch (const std::bad_alloc&) {
+            if (error) error->assign("out of memory");
+            return false;
+        }
+    }
+
+    bool Parse(const char* data, size_t size, std::istream* in, std::string* error) {
         if (!parser_) {
             if (error) *error = "out of memory";
             return false;
         }
-        XML_ParserReset(parser_, nullptr);
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &OnStart, &OnEnd);
-        XML_SetCharacterDataHandler(parser_, &OnText);
+        XML_ParserReset(parser_.get(), nullptr);
+        XML_SetUserData(parser_.get(), this);
+        XML_SetElementHandler(parser_.get(), &OnStart, &OnEnd);
+        XML_SetCharacterDataHandler(parser_.get(), &OnText);
+        // A DTD could add attributes, default values and entities that the
+        // protocol never has; no handler is set for external entities, so
+        // expat opens none.
+        XML_SetStartDoctypeDeclHandler(parser_.get(), &OnDoctype);
 
         if (in) {
+            size_t chunk = kChunkSize;
             for (;;) {
-                void* buffer = XML_GetBuffer(parser_, static_cast<int>(kChunkSize));
+                void* buffer = XML_GetBuffer(parser_.get(), static_cast<int>(chunk));
                 if (!buffer) return ParseFailed(error);
-                in->read(static_cast<char*>(buffer), static_cast<std::streamsize>(kChunkSize));
+                in->read(static_cast<char*>(buffer), static_cast<std::streamsize>(chunk));
                 // A stream that fails without reaching its end cannot be read
                 // (and would otherwise never end).
                 if (in->bad() || (in->fail() && !in->eof())) {
@@ -212,17 +244,19 @@ private:
                 }
                 const std::streamsize got = in->gcount();
                 const bool last = in->eof();
-                if (XML_ParseBuffer(parser_, static_cast<int>(got), last) != XML_STATUS_OK) {
+                const uint64_t before = events_;
+                if (XML_ParseBuffer(parser_.get(), static_cast<int>(got), last) != XML_STATUS_OK) {
                     return ParseFailed(error);
                 }
                 if (last) return true;
+                chunk = events_ != before ? kChunkSize : std::min(2 * chunk, kMaxChunkSize);
             }
         }
         // expat takes lengths as int.
         do {
             const size_t part = size < static_cast<size_t>(INT_MAX) ? size : static_cast<size_t>(INT_MAX);
             size -= part;
-            if (XML_Parse(parser_, data, static_cast<int>(part), size == 0) != XML_STATUS_OK) {
+            if (XML_Parse(parser_.get(), data, static_cast<int>(part), size == 0) != XML_STATUS_OK) {
                 return ParseFailed(error);
             }
             data += part;
@@ -232,13 +266,40 @@ private:
 
     bool ParseFailed(std::string* error) {
         if (hostError_) return false;  // stopped on purpose; the caller rethrows
-        if (error) {
-            const XML_Error code = XML_GetErrorCode(parser_);
-            const char* reason = XML_ErrorString(code);
-            *error = "line " + std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
-                     std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
-                     (reason ? reason : "unknown error");
+        if (!error) return false;
+        if (!refusal_.empty()) {
+            *error = refusal_;
+        } else if (outOfMemory_) {
+            *error = Where() + "out of memory";
+        } else {
+            const char* reason = XML_ErrorString(XML_GetErrorCode(parser_.get()));
+            *error = Where() + (reason ? reason : "unknown error");
         }
+        return false;
+    }
+
+    // "line L, column C: " of the current position, both counted from 1.
+    std::string Where() const {
+        return "line " + std::to_string(XML_GetCurrentLineNumber(parser_.get())) + ", column " +
+               std::to_string(XML_GetCurrentColumnNumber(parser_.get()) + 1) + ": ";
+    }
+
+    // Ends the document as unreadable, with reason at the current position.
+    void Refuse(const char* reason) {
+        refusal_ = Where() + reason;
+        Stop();
+    }
+
+    void Stop() {
+        stopped_ = true;
+        XML_StopParser(parser_.get(), XML_FALSE);
+    }
+
+    // Whether a text of this many bytes may be made; refuses the document
+    // when not, so a length never wraps on its way into an int.
+    bool Fits(size_t length) {
+        if (length <= textLimit_) return true;
+        Refuse(("text longer than " + std::to_string(textLimit_) + " bytes").c_str());
         return false;
     }
 
@@ -251,12 +312,15 @@ private:
         return tag;
     }
 
-    // Every call into a callback goes through here, so no exception reaches
-    // expat's C frames.
+    // Every call into an object goes through here: what it throws ends the
+    // feeding of the current root child, except an allocation failure, which
+    // ends the document (at the Boundary, before it could reach expat).
     template <class Call>
     void Guard(Call&& call) {
         try {
             call();
+        } catch (const std::bad_alloc&) {
+            throw;  // not the object's refusal: the whole document fails
         } catch (const SAXParseHandlerException& e) {
             Fail(e.GetMessage().c_str());
         } catch (const std::exception& e) {
@@ -278,6 +342,7 @@ private:
 
     void DeliverAttributes(SAXParseable* object, const char** attributes) {
         for (const char** a = attributes; a[0] && !failed_; a += 2) {
+            if (!Fits(std::strlen(a[1]))) return;
             const int tag = Tag(a[0]);
             Assign(attributeValue_, a[1]);
             Guard([&] { object->HandleAttribute(tag, &attributeValue_); });
@@ -317,7 +382,7 @@ private:
             (*done_)(currentName_, currentTarget_, failed_ ? &failure_ : nullptr);
         } catch (...) {
             hostError_ = std::current_exception();
-            XML_StopParser(parser_, XML_FALSE);
+            Stop();
         }
         frames_.clear();
         currentTarget_ = nullptr;
@@ -330,6 +395,7 @@ private:
         pendingText_.clear();
         size_t count = 0;
         for (const char** a = attributes; a[0]; a += 2, ++count) {
+            if (!Fits(std::strlen(a[1]))) return;
             if (count == pendingAttributes_.size()) pendingAttributes_.emplace_back();
             Attribute& slot = pendingAttributes_[count];
             slot.tag = Tag(a[0]);
@@ -406,18 +472,65 @@ private:
     }
 
     void Text(const char* text, int length) {
-        if (pending_ && skipDepth_ == 0) pendingText_.append(text, static_cast<size_t>(length));
+        if (!pending_ || skipDepth_ != 0) return;
+        const size_t more = static_cast<size_t>(length);
+        if (!Fits(pendingText_.size() + more)) return;
+        pendingText_.append(text, more);
+    }
+
+    // The boundary with expat's C frames: nothing thrown crosses it. Once
+    // the parser is stopped, whatever expat still reports is ignored.
+    template <class Call>
+    static void Boundary(void* self, Call&& call) {
+        Impl& impl = *static_cast<Impl*>(self);
+        if (impl.stopped_) return;
+        ++impl.events_;
+        try {
+            call(impl);
+        } catch (const std::bad_alloc&) {
+            impl.outOfMemory_ = true;
+            impl.Stop();
+        } catch (const std::exception& e) {
+            impl.Abandon(e.what());
+        } catch (...) {
+            impl.Abandon("unknown exception");
+        }
+    }
+
+    void Abandon(const char* what) {
+        try {
+            Refuse(what);
+        } catch (...) {
+            outOfMemory_ = true;
+            Stop();
+        }
     }
 
     static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
-        static_cast<Impl*>(self)->StartElement(name, attributes);
+        Boundary(self, [&](Impl& impl) { impl.StartElement(name, attributes); });
     }
-    static void XMLCALL OnEnd(void* self, const XML_Char*) { static_cast<Impl*>(self)->EndElement(); }
+    static void XMLCALL OnEnd(void* self, const XML_Char*) {
+        Boundary(self, [](Impl& impl) { impl.EndElement(); });
+    }
     static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
-        static_cast<Impl*>(self)->Text(text, length);
+        Boundary(self, [&](Impl& impl) { impl.Text(text, length); });
+    }
+    static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        Boundary(self, [](Impl& impl) { impl.Refuse("document type declarations are not accepted"); });
     }
 
-    XML_Parser parser_;
+    struct FreeParser {
+        void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+    };
+    // Owned, so that a member that fails to construct after it frees it.
+    std::unique_ptr<std::remove_pointer<XML_Parser>::type, FreeParser> parser_;
+    size_t textLimit_ = static_cast<size_t>(zem_string::kMaxLength);
+
+    // Set when the document is given up: no callback runs after it.
+    bool stopped_ = false;
+    bool outOfMemory_ = false;
+    std::string refusal_;  // why, when the driver refused the document
+    uint64_t events_ = 0;   // callbacks from expat, to tell a chunk's progress
 
     const RootChildFactory* factory_ = nullptr;
     const RootChildDone* done_ = nullptr;
@@ -452,6 +565,10 @@ private:
 
 SaxDriver::SaxDriver() : impl_(new Impl) {}
 SaxDriver::~SaxDriver() = default;
+
+void SaxDriver::SetTextLimit(size_t bytes) { impl_->SetTextLimit(bytes); }
+
+size_t SaxDriver::TextLimit() const { return impl_->TextLimit(); }
 
 bool SaxDriver::ParseDocument(const std::string& xml, const RootChildFactory& factory, const RootChildDone& done,
                               std::string* error) {

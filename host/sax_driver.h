@@ -3,6 +3,7 @@
 
 #include <zemmorlax/interfaces.h>
 
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -37,10 +38,18 @@ using RootChildDone =
 //
 // An exception thrown by a callback never reaches expat: its message is
 // kept, the rest of the current root child (or snippet) is skipped, and
-// parsing goes on.
+// parsing goes on. std::bad_alloc is the exception: wherever allocation
+// fails, the parser is stopped and the document fails with "out of memory".
+//
+// A document is refused, as unreadable, when it has a document type
+// declaration (protocol documents carry none, and a DTD could add
+// attributes, defaults and entities; no external entity is ever opened), or
+// a text it would hand on (element content or attribute value) longer than
+// TextLimit().
 //
 // One driver serves any number of documents, one at a time; it reuses its
-// buffers between them. It is not for use by two threads at once.
+// buffers between them. It is not for use by two threads at once; drivers
+// of their own may parse on several threads.
 class SaxDriver {
 public:
     SaxDriver();
@@ -49,14 +58,17 @@ public:
     SaxDriver& operator=(const SaxDriver&) = delete;
 
     // A document whose root's children are offered to factory. Answers false
-    // for malformed XML, with *error (when given) set to
-    // "line L, column C: <reason>" (both counted from 1); the children that
-    // ended before the fault have been reported through done. An exception
-    // thrown by factory counts as the child's error; one thrown by done
-    // stops parsing and is rethrown from here.
+    // for malformed XML or a refused document, with *error (when given) set
+    // to "line L, column C: <reason>" (both counted from 1), or to "out of
+    // memory"; the children that ended before the fault have been reported
+    // through done. An exception thrown by factory counts as the child's
+    // error; one thrown by done stops parsing and is rethrown from here (and
+    // is the only exception that leaves).
     bool ParseDocument(const std::string& xml, const RootChildFactory& factory, const RootChildDone& done,
                        std::string* error);
-    // The same, read from a stream in chunks.
+    // The same, read from a stream in chunks. A chunk that completes no token
+    // is followed by a larger one, so one long token costs linear time
+    // whatever expat's way of resuming an unfinished token.
     bool ParseDocument(std::istream& in, const RootChildFactory& factory, const RootChildDone& done,
                        std::string* error);
 
@@ -64,6 +76,12 @@ public:
     // target, then target.HandleEnd(root tag). Answers false for malformed
     // XML (message as above) or when a callback threw (its message).
     bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error);
+
+    // The longest text, in bytes, that a callback is handed: by default, and
+    // at most, zem_string::kMaxLength, since the classes count in ints. A
+    // host may set less to bound what one document can make it hold.
+    void SetTextLimit(size_t bytes);
+    size_t TextLimit() const;
 
     class Impl;
 

@@ -1,22 +1,124 @@
-// The host side: the XML writer, the SAX driver's dispatch rules, and the
-// round trip of binding objects through both.
+// The host side: the XML writer, the SAX driver's dispatch rules, the round
+// trip of binding objects through both, and the driver and checker under
+// hostile documents.
 
 #include "support/capture.h"
 
+#include "check.h"
 #include "registry.h"
 #include "sax_driver.h"
 #include "xml_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// Allocation that fails on purpose. The test program's operator new counts
+// the allocations of an armed stretch and throws std::bad_alloc for one of
+// them; unarmed, it is malloc. Default visibility, so that the libraries'
+// allocations come here too.
+
+namespace {
+
+std::atomic<long> g_allocationsToFailAt{-1};  // -1: not armed
+std::atomic<bool> g_allocationFailed{false};
+
+void* Allocate(std::size_t size) {
+    long left = g_allocationsToFailAt.load(std::memory_order_relaxed);
+    if (left >= 0) {
+        g_allocationsToFailAt.store(left - 1, std::memory_order_relaxed);
+        if (left == 0) {
+            g_allocationFailed.store(true, std::memory_order_relaxed);
+            throw std::bad_alloc();
+        }
+    }
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align) {
+    const std::size_t a = static_cast<std::size_t>(align) < sizeof(void*) ? sizeof(void*)
+                                                                           : static_cast<std::size_t>(align);
+    void* p = nullptr;
+    if (posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
+    return p;
+}
+
+// While it lives, the allocation numbered n (from 0) fails, once.
+class FailingAllocation {
+public:
+    explicit FailingAllocation(long n) {
+        g_allocationFailed = false;
+        g_allocationsToFailAt = n;
+    }
+    ~FailingAllocation() { g_allocationsToFailAt = -1; }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+
+    static bool Failed() { return g_allocationFailed; }
+
+    // Whether allocations can be made to fail here: not where a tool puts
+    // its own operator new in place of the program's (valgrind does).
+    static bool Possible() {
+        FailingAllocation failing(0);
+        try {
+            ::operator delete(::operator new(16));
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+#define ZEMTEST_EXPORT __attribute__((visibility("default")))
+ZEMTEST_EXPORT void* operator new(std::size_t size) { return Allocate(size); }
+ZEMTEST_EXPORT void* operator new[](std::size_t size) { return Allocate(size); }
+// Callers of the nothrow forms (a stable sort's buffer) get by without;
+// they are left out of the count.
+ZEMTEST_EXPORT void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
+ZEMTEST_EXPORT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size ? size : 1);
+}
+ZEMTEST_EXPORT void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+ZEMTEST_EXPORT void* operator new[](std::size_t size, std::align_val_t align) {
+    return AllocateAligned(size, align);
+}
+ZEMTEST_EXPORT void operator delete(void* p) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete[](void* p) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+ZEMTEST_EXPORT void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -732,6 +834,582 @@ TEST(RoundTrip, QueryResponseBuildsItsResultsWithoutAnEnclosingElement) {
     EXPECT_EQ("<PaymentMethodRet><Name>Cash</Name></PaymentMethodRet>"
               "<PaymentMethodRet><Name>Check</Name></PaymentMethodRet>",
               writer.Text());
+}
+
+// ---------------------------------------------------------------------------
+// Hostile documents: the driver
+
+// Offers every root child to a FakeNode, as DocumentRun does, and collects
+// what the driver answers for a document, whole and through a stream.
+struct Refusal {
+    bool ok = true;
+    std::string error;
+    std::vector<std::string> lines;
+};
+
+Refusal ParseWhole(const std::string& xml, bool stream, SaxDriver& driver) {
+    DocumentRun run;
+    run.unknown.insert("UnknownRq");
+    Refusal r;
+    if (stream) {
+        std::istringstream in(xml);
+        r.ok = driver.ParseDocument(in, run.Factory(), run.Done(), &r.error);
+    } else {
+        r.ok = driver.ParseDocument(xml, run.Factory(), run.Done(), &r.error);
+    }
+    r.lines = run.journal.lines;
+    return r;
+}
+
+struct DoctypeCase {
+    const char* label;
+    std::string xml;
+    std::string where;  // "line L, column C"
+};
+
+std::ostream& operator<<(std::ostream& out, const DoctypeCase& c) { return out << c.label; }
+
+class Doctype : public ::testing::TestWithParam<DoctypeCase> {};
+
+// What a DTD could do (a default attribute, an entity, an external subset)
+// never happens: the document is refused before its root starts.
+TEST_P(Doctype, IsRefusedBeforeAnyRequest) {
+    const DoctypeCase& c = GetParam();
+    SaxDriver driver;
+    for (bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "whole");
+        const Refusal r = ParseWhole(c.xml, stream, driver);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(c.where + ": document type declarations are not accepted", r.error);
+        EXPECT_TRUE(r.lines.empty()) << r.lines.front();
+    }
+    Journal journal;
+    FakeNode root(journal, "R");
+    std::string error;
+    EXPECT_FALSE(driver.FeedElement(c.xml, root, &error));
+    EXPECT_EQ(c.where + ": document type declarations are not accepted", error);
+    EXPECT_TRUE(journal.lines.empty());
+
+    // The driver reads the next document as usual.
+    const Refusal next = ParseWhole("<M><A requestID=\"1\"/></M>", false, driver);
+    EXPECT_TRUE(next.ok) << next.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Doctype,
+    ::testing::Values(
+        DoctypeCase{"default attribute",
+                    "<!DOCTYPE M [<!ATTLIST A requestID CDATA \"injected\">]><M><A><Name>x</Name></A></M>",
+                    "line 1, column 13"},
+        DoctypeCase{"internal entity", "<!DOCTYPE M [<!ENTITY e \"Cash\">]><M><A><Name>&e;</Name></A></M>",
+                    "line 1, column 13"},
+        DoctypeCase{"external entity",
+                    "<!DOCTYPE M [<!ENTITY e SYSTEM \"/etc/hostname\">]><M><A><Name>&e;</Name></A></M>",
+                    "line 1, column 13"},
+        DoctypeCase{"external subset", "<!DOCTYPE M SYSTEM \"/etc/hostname\"><M><A/></M>", "line 1, column 35"},
+        DoctypeCase{"bare", "<!DOCTYPE M><M><A/></M>", "line 1, column 12"},
+        DoctypeCase{"after the declaration and a comment",
+                    "<?xml version=\"1.0\"?>\n<!-- c -->\n<!DOCTYPE M [\n]>\n<M><A/></M>", "line 3, column 13"}),
+    CaseName<DoctypeCase>);
+
+// A temporary folder, removed with what is in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = ::testing::TempDir() + "zemtest-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data())) path_ = buffer.data();
+    }
+    ~TempDir() {
+        for (const std::string& file : files_) unlink(file.c_str());
+        if (!path_.empty()) rmdir(path_.c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    std::string Write(const std::string& name, const std::string& content) {
+        const std::string file = path_ + "/" + name;
+        std::ofstream(file, std::ios::binary) << content;
+        files_.push_back(file);
+        return file;
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+TEST(DriverDocument, NeverOpensAnExternalEntity) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string dtd = dir.Write("subset.dtd", "<!ATTLIST A requestID CDATA \"from-the-dtd\">");
+    const std::string entity = dir.Write("entity.txt", "from-the-entity");
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    const std::string documents[] = {
+        "<!DOCTYPE M SYSTEM \"" + dtd + "\"><M><A/></M>",
+        "<!DOCTYPE M SYSTEM \"file://" + dtd + "\"><M><A/></M>",
+        "<!DOCTYPE M [<!ENTITY e SYSTEM \"" + entity + "\">]><M><A><Name>&e;</Name></A></M>",
+        "<!DOCTYPE M [<!ENTITY % p SYSTEM \"" + dtd + "\"> %p;]><M><A/></M>",
+        "<M><A><Name>&e;</Name></A></M>",  // no declaration at all
+    };
+    SaxDriver driver;
+    for (const std::string& xml : documents) {
+        SCOPED_TRACE(xml);
+        for (bool stream : {false, true}) {
+            const Refusal r = ParseWhole(xml, stream, driver);
+            EXPECT_FALSE(r.ok);
+            for (const std::string& line : r.lines) EXPECT_EQ(std::string::npos, line.find("from-the")) << line;
+        }
+    }
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "a file of the folder was opened";
+
+    // The watch does see an open.
+    std::ifstream(entity).get();
+    EXPECT_GT(read(watch, events, sizeof events), 0);
+    close(watch);
+}
+
+// A stream that counts how often it is read.
+class CountingBuffer : public std::streambuf {
+public:
+    explicit CountingBuffer(std::string text) : text_(std::move(text)) {
+        setg(&text_[0], &text_[0], &text_[0] + text_.size());
+    }
+    int reads = 0;
+
+protected:
+    std::streamsize xsgetn(char* s, std::streamsize n) override {
+        ++reads;
+        return std::streambuf::xsgetn(s, n);
+    }
+
+private:
+    std::string text_;
+};
+
+// expat scans an unfinished token again on each call it is given more of it
+// (unless it defers that itself), so a driver that fed a long token in
+// fixed chunks would take time quadratic in its length. The chunks grow
+// while they complete nothing: a few reads for 8 MiB, not 128.
+TEST(DriverDocument, OneLongTokenIsReadInGrowingChunks) {
+    const std::string value(8 << 20, 'v');
+    struct Row {
+        const char* label;
+        std::string xml;
+        std::string line;  // what the object is told, "" for none
+    } rows[] = {
+        {"attribute", "<M><A requestID=\"" + value + "\"/></M>", "A attr requestID='" + value + "'"},
+        {"comment", "<M><!--" + value + "--><A/></M>", ""},
+        {"processing instruction", "<M><?pi " + value + "?><A/></M>", ""},
+        {"name", "<M><A><N" + value + ">x</N" + value + "></A></M>", "A elem ?='x'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        CountingBuffer buffer(row.xml);
+        std::istream in(&buffer);
+        DocumentRun run;
+        SaxDriver driver;
+        std::string error;
+        ASSERT_TRUE(driver.ParseDocument(in, run.Factory(), run.Done(), &error)) << error;
+        EXPECT_LE(buffer.reads, 16);
+        if (!row.line.empty()) {
+            ASSERT_GE(run.journal.lines.size(), 2u);
+            EXPECT_TRUE(run.journal.lines[1] == row.line) << run.journal.lines[1].substr(0, 80);
+        }
+        EXPECT_EQ("done A", run.journal.lines.back());
+    }
+}
+
+TEST(DriverDocument, ChunksShrinkAgainAfterALongToken) {
+    // Many small elements after a long value: read in ordinary chunks again,
+    // as many as a document of that size takes.
+    std::string xml = "<M><A requestID=\"" + std::string(1 << 20, 'v') + "\"/>";
+    while (xml.size() < (8u << 20)) xml += "<A requestID=\"1\"><Name>x</Name></A>";
+    xml += "</M>";
+    CountingBuffer buffer(xml);
+    std::istream in(&buffer);
+    SaxDriver driver;
+    std::string error;
+    int children = 0;
+    ASSERT_TRUE(driver.ParseDocument(
+        in, [](const std::string&) -> SAXParseable* { return nullptr; },
+        [&](const std::string&, SAXParseable*, const std::string*) { ++children; }, &error))
+        << error;
+    EXPECT_GT(children, 100000);
+    EXPECT_GE(buffer.reads, 6 * 1024 / 64) << "past the first 2 MiB, small elements come in 64 KiB chunks";
+}
+
+TEST(DriverLimits, TheTextLimitIsTheIntRangeAtMost) {
+    SaxDriver driver;
+    EXPECT_EQ(static_cast<size_t>(INT_MAX), driver.TextLimit());
+    driver.SetTextLimit(static_cast<size_t>(INT_MAX) + 1);
+    EXPECT_EQ(static_cast<size_t>(INT_MAX), driver.TextLimit());
+    driver.SetTextLimit(static_cast<size_t>(-1));
+    EXPECT_EQ(static_cast<size_t>(INT_MAX), driver.TextLimit());
+    driver.SetTextLimit(8);
+    EXPECT_EQ(8u, driver.TextLimit());
+}
+
+struct LimitCase {
+    const char* label;
+    std::string xml;
+    std::string error;  // "" when the document is read
+};
+
+std::ostream& operator<<(std::ostream& out, const LimitCase& c) { return out << c.label; }
+
+class TextLimit : public ::testing::TestWithParam<LimitCase> {};
+
+// A text longer than the limit is never made: the document is refused, as
+// unreadable, at the text. With the default limit that is a text past the
+// int range, whose length would wrap in the classes.
+TEST_P(TextLimit, LongerTextRefusesTheDocument) {
+    const LimitCase& c = GetParam();
+    SaxDriver driver;
+    driver.SetTextLimit(8);
+    for (bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "whole");
+        const Refusal r = ParseWhole(c.xml, stream, driver);
+        EXPECT_EQ(c.error.empty(), r.ok);
+        EXPECT_EQ(c.error, r.error);
+        for (const std::string& line : r.lines) {
+            EXPECT_EQ(std::string::npos, line.find("123456789")) << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, TextLimit,
+    ::testing::Values(
+        LimitCase{"value at the limit", "<M><A><Name>12345678</Name></A></M>", ""},
+        LimitCase{"value past it", "<M><A><Name>123456789</Name></A></M>",
+                  "line 1, column 13: text longer than 8 bytes"},
+        LimitCase{"value made of pieces", "<M><A><Name>1234&amp;<![CDATA[6789]]></Name></A></M>",
+                  "line 1, column 31: text longer than 8 bytes"},
+        LimitCase{"attribute of a request", "<M><A requestID=\"123456789\"/></M>",
+                  "line 1, column 4: text longer than 8 bytes"},
+        LimitCase{"attribute of a value", "<M><A><Name useMacro=\"123456789\">x</Name></A></M>",
+                  "line 1, column 7: text longer than 8 bytes"},
+        LimitCase{"attribute at the limit", "<M><A requestID=\"12345678\"><Name a=\"12345678\">x</Name></A></M>", ""},
+        LimitCase{"in a skipped child: never made", "<M><UnknownRq><Name>123456789</Name></UnknownRq></M>", ""},
+        LimitCase{"on the root: never made", "<M a=\"123456789\"><A/></M>", ""}),
+    CaseName<LimitCase>);
+
+// Fails each allocation in turn while a document is read into real request
+// objects: the driver reports the document as failed, never lets
+// std::bad_alloc through expat (nor out of ParseDocument), and reads the
+// next document as usual.
+TEST(DriverAllocation, FailureAnywhereFailsTheDocument) {
+    if (!FailingAllocation::Possible()) GTEST_SKIP() << "operator new is not the program's here";
+    zemtest::LogCapture log;
+    const std::string xml =
+        "<VDXMLMsgsRq>"
+        "<PaymentMethodAddRq requestID=\"1\"><PaymentMethodAdd><Name>Cash</Name><IsActive>true</IsActive>"
+        "</PaymentMethodAdd></PaymentMethodAddRq>"
+        "<ShipMethodAddRq requestID=\"2\"><ShipMethodAdd><FullName>x</FullName></ShipMethodAdd></ShipMethodAddRq>"
+        "<UnknownRq><Name>y</Name></UnknownRq>"
+        "<ShipMethodQueryRq requestID=\"3\"><ListID>1</ListID><NameFilter><MatchCriterion>Contains"
+        "</MatchCriterion><Name>A</Name></NameFilter></ShipMethodQueryRq>"
+        "</VDXMLMsgsRq>";
+    SaxDriver driver;
+    std::vector<std::unique_ptr<MsgSetRequest>> requests;
+    requests.reserve(16);
+    int ended = 0;
+    auto factory = [&](const std::string& element) -> SAXParseable* {
+        const zemhost::RequestEntry* entry = zemhost::FindRequest(element);
+        if (!entry) return nullptr;
+        requests.push_back(entry->createRequest());
+        return entry->parseable(*requests.back());
+    };
+    auto done = [&](const std::string&, SAXParseable*, const std::string*) { ++ended; };  // allocates nothing
+    std::string error;
+    error.reserve(256);
+    long n = 0;
+    for (;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        requests.clear();
+        ended = 0;
+        error.clear();
+        std::istringstream in(xml);
+        bool ok = false;
+        bool failed;
+        {
+            FailingAllocation failing(n);
+            try {
+                ok = driver.ParseDocument(in, factory, done, &error);
+            } catch (...) {
+                ADD_FAILURE() << "an exception left ParseDocument";
+            }
+            failed = FailingAllocation::Failed();
+        }
+        if (!failed) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(4, ended);
+            break;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(std::string::npos, error.find("out of memory")) << error;
+        EXPECT_LT(ended, 4);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(n, 10) << "the document allocates";
+}
+
+// ---------------------------------------------------------------------------
+// Hostile documents: the checker
+
+namespace check = zemhost::check;
+
+TEST(CheckerText, EscapesWhatCouldBreakOrDisguiseALine) {
+    const struct {
+        const char* text;
+        const char* quoted;
+        const char* field;  // null: quoted as well
+    } rows[] = {
+        {"1", "\"1\"", "1"},
+        {"r-12:a.b", "\"r-12:a.b\"", "r-12:a.b"},
+        {"", "\"\"", nullptr},
+        {"-", "\"-\"", nullptr},
+        {"1 status=0", "\"1 status=0\"", nullptr},
+        {"a\"b\\c", "\"a\\\"b\\\\c\"", nullptr},
+        {"a\nb\rc\td", "\"a\\nb\\rc\\td\"", nullptr},
+        {"\x01\x1B[2J\x7F", "\"\\x01\\x1B[2J\\x7F\"", nullptr},
+        {"\xC2\x80\xC2\x85\xC2\x9F", "\"\\u0080\\u0085\\u009F\"", nullptr},                     // C1
+        {"\xC2\xA0\xC2\xAD", "\"\xC2\xA0\\u00AD\"", nullptr},                                   // soft hyphen
+        {"\xE2\x80\x8B\xE2\x80\x8E\xE2\x80\x8F", "\"\\u200B\\u200E\\u200F\"", nullptr},         // zero width, marks
+        {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\"", nullptr},                           // separators
+        {"\xE2\x80\xAA\xE2\x80\xAE", "\"\\u202A\\u202E\"", nullptr},                           // embedding, override
+        {"\xE2\x81\xA6\xE2\x81\xA9", "\"\\u2066\\u2069\"", nullptr},                           // isolates
+        {"\xE2\x81\xA0\xEF\xBB\xBF\xD8\x9C", "\"\\u2060\\uFEFF\\u061C\"", nullptr},
+        {"\xF3\xA0\x80\x81\xF3\xA0\x81\x81", "\"\\U000E0001\\U000E0041\"", nullptr},           // tags
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"", nullptr},
+        {"\xC3(", "\"\\xC3(\"", nullptr},                                                        // cut short
+        {"\xC0\xAF", "\"\\xC0\\xAF\"", nullptr},                                                 // overlong
+        {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\"", nullptr},                                         // surrogate
+        {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\"", nullptr},                                 // past U+10FFFF
+        {"\xE2\x80", "\"\\xE2\\x80\"", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(row.quoted, check::Quoted(row.text));
+        EXPECT_EQ(row.field ? row.field : row.quoted, check::Field(row.text));
+    }
+    EXPECT_EQ("unexpected tag 'FullName' with value 'a\\nb \"c\" \\u202E'.",
+              check::Tail("unexpected tag 'FullName' with value 'a\nb \"c\" \xE2\x80\xAE'."));
+}
+
+TEST(CheckerText, NothingPrintedHoldsALineBreakOrAnInvisibleCharacter) {
+    // Every character of the planes that have controls, separators or
+    // format characters, between letters: nothing printed is a control
+    // byte, and each of those characters is escaped.
+    for (uint32_t c = 1; c <= 0xE0FFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (c == 0x20000) c = 0xE0000;  // the planes between have none
+        char utf8[5] = {};
+        if (c < 0x80) {
+            utf8[0] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8[0] = static_cast<char>(0xC0 | (c >> 6));
+            utf8[1] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8[0] = static_cast<char>(0xE0 | (c >> 12));
+            utf8[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8[2] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8[0] = static_cast<char>(0xF0 | (c >> 18));
+            utf8[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8[3] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        const std::string shown = check::Quoted((std::string("a") + utf8 + "b").c_str());
+        const bool kept = shown == std::string("\"a") + utf8 + "b\"";
+        const bool invisible = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x61C ||
+                               (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+                               (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE007F);
+        if (invisible) {
+            EXPECT_FALSE(kept) << std::hex << c;
+        }
+        for (char b : shown) {
+            if (static_cast<unsigned char>(b) < 0x20 || b == 0x7F) ADD_FAILURE() << std::hex << c << ": " << shown;
+        }
+        if (!kept) {
+            EXPECT_EQ('\\', shown[2]) << std::hex << c;
+        }
+        if (HasFailure()) break;
+    }
+}
+
+// The checker in process on files of a folder; out and err as printed.
+struct CheckRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CheckRun RunChecker(const std::vector<std::string>& paths) {
+    std::ostringstream out, err;
+    CheckRun run;
+    run.status = check::Run(paths, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+TEST(Checker, ARequestIsAlwaysOneLine) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string forged = dir.Write(
+        "forged.xml",
+        "<VDXMLMsgsRq><PaymentMethodAddRq requestID=\"1 status=0&#10;PaymentMethodAddRq requestID=2\">"
+        "<PaymentMethodAdd><Name>Corporate Purchasing Card - Visa</Name></PaymentMethodAdd></PaymentMethodAddRq>"
+        "<PaymentMethodAddRq requestID=\"&#x202E;0=sutats\"><PaymentMethodAdd><Name>x&#x85;y</Name>"
+        "<IsActive>no&#x2028;status=0</IsActive></PaymentMethodAdd></PaymentMethodAddRq>"
+        "<PaymentMethodAddRq requestID=\"3\"><PaymentMethodAdd><FullName>a&#13;ShipMethodAddRq requestID=4 "
+        "status=0</FullName></PaymentMethodAdd></PaymentMethodAddRq>"
+        "</VDXMLMsgsRq>");
+    const CheckRun run = RunChecker({forged});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("PaymentMethodAddRq requestID=\"1 status=0\\nPaymentMethodAddRq requestID=2\" status=3070 "
+              "param1=\"Corporate Purchasing Card - Visa\" param2=\"Name\"\n"
+              "PaymentMethodAddRq requestID=\"\\u202E0=sutats\" status=3010 param1=\"no\\u2028status=0\" "
+              "param2=\"IsActive\"\n"
+              "PaymentMethodAddRq requestID=3: parse error: unexpected tag 'FullName' with value "
+              "'a\\rShipMethodAddRq requestID=4 status=0'.\n",
+              run.out);
+}
+
+TEST(Checker, ADocumentTypeDeclarationFailsItsFileOnly) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string request =
+        "<PaymentMethodAddRq><PaymentMethodAdd><Name>Cash</Name></PaymentMethodAdd></PaymentMethodAddRq>";
+    const std::string dtd = dir.Write(
+        "dtd.xml", "<!DOCTYPE VDXMLMsgsRq [<!ATTLIST PaymentMethodAddRq requestID CDATA \"injected-by-dtd\">]>\n"
+                   "<VDXMLMsgsRq>" + request + "</VDXMLMsgsRq>");
+    const std::string plain = dir.Write("plain.xml", "<VDXMLMsgsRq>" + request + "</VDXMLMsgsRq>");
+    const CheckRun run = RunChecker({dtd, plain});
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ(dtd + ": line 1, column 23: document type declarations are not accepted\n", run.err);
+    EXPECT_EQ("PaymentMethodAddRq requestID=- status=0\n", run.out);
+}
+
+TEST(Checker, CardAndNationalInsuranceNumbersAreMasked) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.Write(
+        "numbers.xml",
+        "<VDXMLMsgsRq>"
+        "<CustomerAddRq requestID=\"1\"><CustomerAdd><Name>C</Name><CreditCardInfo>"
+        "<CreditCardNumber>4111 1111 1111 1111 0000 9999</CreditCardNumber></CreditCardInfo></CustomerAdd>"
+        "</CustomerAddRq>"
+        "<EmployeeAddRq requestID=\"2\"><EmployeeAdd><NiNumber>QQ 12 34 56 C 7890</NiNumber></EmployeeAdd>"
+        "</EmployeeAddRq>"
+        "<VendorAddRq requestID=\"3\"><VendorAdd><Name>V</Name><VendorTaxIdent>123-45-6789-0000-1</VendorTaxIdent>"
+        "</VendorAdd></VendorAddRq>"
+        "<PaymentMethodAddRq requestID=\"4\" CreditCardNumber=\"4111111111111111\"><PaymentMethodAdd>"
+        "<Name>x</Name></PaymentMethodAdd></PaymentMethodAddRq>"
+        "<PaymentMethodAddRq requestID=\"5\"><PaymentMethodAdd><CreditCardNumber>4111111111111111"
+        "</CreditCardNumber></PaymentMethodAdd></PaymentMethodAddRq>"
+        "<CustomerAddRq requestID=\"6\"><CustomerAdd><Name>"
+        "Name 4111 1111 1111 1111 longer than forty-one characters</Name></CustomerAdd></CustomerAddRq>"
+        "</VDXMLMsgsRq>");
+    const CheckRun run = RunChecker({file});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("CustomerAddRq requestID=1 status=3070 param1=\"*************************9999\" "
+              "param2=\"CreditCardNumber\"\n"
+              "EmployeeAddRq requestID=2 status=3070 param1=\"**************7890\" param2=\"NiNumber\"\n"
+              "VendorAddRq requestID=3 status=3070 param1=\"**************00-1\" param2=\"VendorTaxIdent\"\n"
+              "PaymentMethodAddRq requestID=4: parse error: unexpected tag 'CreditCardNumber' with value "
+              "'************1111'.\n"
+              "PaymentMethodAddRq requestID=5: parse error: unexpected tag 'CreditCardNumber' with value "
+              "'************1111'.\n"
+              "CustomerAddRq requestID=6 status=3070 param1=\"Name 4111 1111 1111 1111 longer than forty-one "
+              "characters\" param2=\"Name\"\n",
+              run.out);
+}
+
+// A buffer that never allocates: what the checker prints while allocations
+// fail is kept whole.
+class FixedBuffer : public std::streambuf {
+public:
+    FixedBuffer() { setp(data_, data_ + sizeof data_); }
+    std::string Text() const { return std::string(pbase(), pptr()); }
+
+private:
+    char data_[1 << 16];
+};
+
+// Fails each allocation in turn over a run of two files: the file it falls
+// in fails, with "out of memory" on standard error, and the other file is
+// checked all the same.
+TEST(Checker, AllocationFailureFailsOneFileAndTheNextIsChecked) {
+    if (!FailingAllocation::Possible()) GTEST_SKIP() << "operator new is not the program's here";
+    zemtest::LogCapture log;
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string first = dir.Write(
+        "first.xml",
+        "<VDXMLMsgsRq><PaymentMethodAddRq requestID=\"1\"><PaymentMethodAdd><Name>Cash</Name>"
+        "<IsActive>yes</IsActive></PaymentMethodAdd></PaymentMethodAddRq>"
+        "<ShipMethodAddRq requestID=\"2\"><ShipMethodAdd><FullName>x</FullName></ShipMethodAdd></ShipMethodAddRq>"
+        "<UnknownRq/></VDXMLMsgsRq>");
+    const std::string second = dir.Write(
+        "second.xml", "<VDXMLMsgsRq><ShipMethodQueryRq requestID=\"3\"><MaxReturned>0</MaxReturned>"
+                      "</ShipMethodQueryRq></VDXMLMsgsRq>");
+    const std::vector<std::string> paths = {first, second};
+    const CheckRun clean = RunChecker(paths);
+    ASSERT_EQ(1, clean.status);
+    const std::string secondLines = "ShipMethodQueryRq requestID=3 status=3085 param1=\"0\" param2=\"MaxReturned\"\n";
+    ASSERT_EQ(secondLines.size() + clean.out.find(secondLines), clean.out.size()) << clean.out;
+
+    long n = 0;
+    for (;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        std::unique_ptr<FixedBuffer> outBuffer(new FixedBuffer), errBuffer(new FixedBuffer);
+        std::ostream out(outBuffer.get()), err(errBuffer.get());
+        int status = -1;
+        bool failed;
+        {
+            FailingAllocation failing(n);
+            try {
+                status = check::Run(paths, out, err);
+            } catch (...) {
+                ADD_FAILURE() << "an exception left the checker";
+            }
+            failed = FailingAllocation::Failed();
+        }
+        const std::string printed = outBuffer->Text();
+        const std::string reasons = errBuffer->Text();
+        if (!failed) {
+            EXPECT_EQ(clean.status, status);
+            EXPECT_EQ(clean.out, printed);
+            break;
+        }
+        EXPECT_EQ(2, status);
+        const bool inFirst = reasons.compare(0, first.size() + 2, first + ": ") == 0;
+        const bool inSecond = reasons.compare(0, second.size() + 2, second + ": ") == 0;
+        EXPECT_TRUE(inFirst || inSecond) << reasons;
+        EXPECT_NE(std::string::npos, reasons.find("out of memory")) << reasons;
+        EXPECT_EQ(1, std::count(reasons.begin(), reasons.end(), '\n')) << reasons;
+        if (inFirst) {
+            // Whatever of the first file was printed, the second is whole.
+            EXPECT_TRUE(printed.size() >= secondLines.size() &&
+                        printed.compare(printed.size() - secondLines.size(), secondLines.size(), secondLines) == 0)
+                << printed;
+        } else {
+            EXPECT_EQ(0u, printed.find(clean.out.substr(0, clean.out.size() - secondLines.size()))) << printed;
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(n, 10);
 }
 
 // ---------------------------------------------------------------------------

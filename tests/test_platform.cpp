@@ -5,10 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -109,6 +120,81 @@ TEST(ZemString, AppendSubstrReplace) {
     unfilled.replace(nullptr);
     EXPECT_TRUE(unfilled.empty());
 }
+
+#if defined(__linux__)
+// n bytes of 'a' and a NUL, of which only a few MiB are real memory: one
+// block of a memory file mapped again and again end to end.
+class LongText {
+public:
+    explicit LongText(std::size_t n) {
+        const std::size_t block = 2 << 20;
+        blocks_ = n / block + 1;
+        size_ = blocks_ * block + block;
+        void* base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) return;
+        base_ = static_cast<char*>(base);
+        const int fd = memfd_create("zemtest-long-text", 0);
+        if (fd < 0 || ftruncate(fd, static_cast<off_t>(block)) != 0) return;
+        void* first = mmap(base_, block, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
+        if (first == MAP_FAILED) return;
+        std::memset(first, 'a', block);
+        for (std::size_t i = 1; i < blocks_; ++i) {
+            if (mmap(base_ + i * block, block, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) return;
+        }
+        close(fd);
+        // The end: a NUL right after the n bytes, in plain zeroed memory.
+        char* tail = base_ + blocks_ * block;
+        if (mmap(tail, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+            MAP_FAILED) {
+            return;
+        }
+        text_ = tail - n;
+    }
+    ~LongText() {
+        if (base_) munmap(base_, size_);
+    }
+    LongText(const LongText&) = delete;
+    LongText& operator=(const LongText&) = delete;
+
+    const char* text() const { return text_; }  // null when it could not be mapped
+
+private:
+    char* base_ = nullptr;
+    std::size_t blocks_ = 0;
+    std::size_t size_ = 0;
+    const char* text_ = nullptr;
+};
+
+bool UnderValgrind() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload");
+}
+
+TEST(ZemString, RefusesATextPastTheIntRangeInsteadOfWrapping) {
+    // Reading 2 GiB byte by byte takes minutes under valgrind.
+    if (UnderValgrind()) GTEST_SKIP() << "too slow under valgrind";
+    static_assert(zem_string::kMaxLength == INT_MAX, "lengths are ints");
+    const std::size_t max = static_cast<std::size_t>(INT_MAX);
+    LongText over(max + 1);
+    LongText wraps((std::size_t(1) << 32) + 5);  // as an int, 5
+    ASSERT_NE(nullptr, over.text()) << "could not map the text";
+    ASSERT_NE(nullptr, wraps.text()) << "could not map the text";
+
+    EXPECT_THROW(zem_string{over.text()}, std::length_error);
+    EXPECT_THROW(zem_string{wraps.text()}, std::length_error);
+    zem_string appended("kept");
+    EXPECT_THROW(appended.append(wraps.text()), std::length_error);
+    EXPECT_THROW(appended.append(over.text()), std::length_error);
+    EXPECT_STREQ("kept", appended.c_str()) << "a refused append changes nothing";
+    zem_string replaced("kept");
+    EXPECT_THROW(replaced.replace(over.text()), std::length_error);
+    EXPECT_STREQ("kept", replaced.c_str());
+    // Together past the limit, though each alone is within it.
+    zem_string two("ab");
+    EXPECT_THROW(two.append(over.text() + 2), std::length_error);
+    EXPECT_EQ(2, two.length());
+}
+#endif
 
 // Hosts derive their own texts from zem_string and hand them on as
 // zem_string*; deleting one through that pointer must run the derived
@@ -343,6 +429,48 @@ TEST(TagDefs, NameLookupIsExact) {
     }
 }
 
+TEST(TagDefs, ConfidentialElementsAreTheCardAndNationalInsuranceNumbers) {
+    for (const char* name : {"CreditCardNumber", "NiNumber", "VendorTaxIdent"}) {
+        SCOPED_TRACE(name);
+        const ETagID tag = TagDefs::Lookup(zem_string(name));
+        ASSERT_NE(TAG_UNKNOWN, tag);
+        EXPECT_TRUE(TagDefs::IsConfidential(tag));
+        EXPECT_TRUE(TagDefs::IsConfidential(zem_string(name)));
+    }
+    for (const char* name : {"Name", "CreditCardInfo", "CreditCardAddress", "AccountNumber", "creditcardnumber",
+                             "", "NoSuchElement"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(TagDefs::IsConfidential(zem_string(name)));
+    }
+    EXPECT_FALSE(TagDefs::IsConfidential(TAG_UNKNOWN));
+}
+
+TEST(TagDefs, MaskedKeepsTheLastFourCharacters) {
+    const struct {
+        const char* text;
+        const char* masked;
+    } rows[] = {
+        {"4111111111111111", "************1111"},
+        {"4111 1111 1111 1111", "***************1111"},
+        {"AB123456C", "*****456C"},
+        {"12345", "*2345"},
+        {"1234", "1234"},
+        {"12", "12"},
+        {"", ""},
+        // Characters, not bytes: one star for each, and no sequence cut.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "**\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"12345\xF0\x9F\x98\x80", "**345\xF0\x9F\x98\x80"},
+        // Broken UTF-8 cannot make more than four characters' bytes kept.
+        {"123456\x80\x80\x80\x80\x80\x80", "***456\x80\x80\x80\x80\x80\x80"},
+        {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80",
+         "*\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_STREQ(row.masked, TagDefs::Masked(zem_string(row.text)).c_str());
+    }
+}
+
 // ---- MacroManager --------------------------------------------------------
 
 class MacroManagerTest : public ::testing::Test {
@@ -503,6 +631,55 @@ TEST_F(MacroManagerTest, ReservedNameCountsAsDefinedUntilItsDefinition) {
     mm->Clear();
     EXPECT_FALSE(mm->MacroNameDefined(name));
     EXPECT_TRUE(mm->ReserveNameForUse(name));
+}
+
+// Hosts that parse on several threads use the one registry from all of
+// them; each thread's names stay its own and every answer stays right.
+TEST_F(MacroManagerTest, ThreadsDefineAndExpandAtOnce) {
+    const int threads = 8;
+    const int names = 400;
+    std::atomic<int> wrong(0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < names; ++i) {
+                const std::string base = "T" + std::to_string(t) + "_" + std::to_string(i);
+                const zem_string name(base.c_str());
+                const zem_string reserved((base + "r").c_str());
+                const zem_string id(("ID-" + base).c_str());
+                if (!mm->ReserveNameForUse(reserved)) ++wrong;
+                if (!mm->AddMacroDefinition(zem_string("TxnID"), name, id)) ++wrong;
+                if (mm->AddMacroDefinition(zem_string("TxnID"), name, id)) ++wrong;  // taken
+                MacroEntry* entry = nullptr;
+                if (!mm->ExpandMacro(&name, &entry) || !entry || entry->GetIdentifier().equals(id) != 0) ++wrong;
+                if (!mm->MacroNameDefined(reserved) || mm->ReserveNameForUse(reserved)) ++wrong;
+                // A name of another thread, defined or not yet.
+                const zem_string other(("T" + std::to_string((t + 1) % threads) + "_" + std::to_string(i)).c_str());
+                if (mm->ExpandMacro(&other, &entry) && entry->GetField().equals("TxnID") != 0) ++wrong;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(0, wrong.load());
+
+    // Every entry is there, each answering its own identifier, and the
+    // pointers handed out stay those of the registry until Clear.
+    MacroEntry* first = nullptr;
+    const zem_string firstName("T0_0");
+    ASSERT_TRUE(mm->ExpandMacro(&firstName, &first));
+    for (int t = 0; t < threads; ++t) {
+        for (int i = 0; i < names; ++i) {
+            const std::string base = "T" + std::to_string(t) + "_" + std::to_string(i);
+            const zem_string name(base.c_str());
+            MacroEntry* entry = nullptr;
+            ASSERT_TRUE(mm->ExpandMacro(&name, &entry)) << base;
+            EXPECT_STREQ(("ID-" + base).c_str(), entry->GetIdentifier().c_str());
+        }
+    }
+    MacroEntry* again = nullptr;
+    ASSERT_TRUE(mm->ExpandMacro(&firstName, &again));
+    EXPECT_EQ(first, again);
+    EXPECT_STREQ("ID-T0_0", first->GetIdentifier().c_str());
 }
 
 }  // namespace

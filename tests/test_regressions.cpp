@@ -4,6 +4,7 @@
 
 #include "support/capture.h"
 
+#include "registry.h"
 #include "sax_driver.h"
 #include "xml_writer.h"
 
@@ -11,6 +12,7 @@
 
 #include <expat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,80 @@ TEST(WriterEscaping, LongNamesOpenAndCloseTheirOwnElements) {
               "</NameLongerThanFifteenChars></PaymentMethodRetAlsoLongerThanFifteen>"
               "</PaymentMethodQueryRsWithAVeryLongName>",
               writer.Text());
+}
+
+// --- card and national insurance numbers in exception messages -----------------------
+
+// The message a host logs for an unexpected value shows a confidential
+// element's value only by its last four characters; other messages stay
+// exactly as the library makes them.
+TEST(ExceptionMessage, MasksTheValueOfAConfidentialElement) {
+    const struct {
+        const char* message;
+        const char* kept;
+    } rows[] = {
+        {"unexpected tag 'CreditCardNumber' with value '4111111111111111'.",
+         "unexpected tag 'CreditCardNumber' with value '************1111'."},
+        {"unexpected tag 'NiNumber' with value 'QQ123456C'.", "unexpected tag 'NiNumber' with value '*****456C'."},
+        {"unexpected tag 'VendorTaxIdent' with value '123-45-6789'.",
+         "unexpected tag 'VendorTaxIdent' with value '*******6789'."},
+        // The value is all between the quotes, whatever it holds.
+        {"unexpected tag 'CreditCardNumber' with value '4111' with value '1111111111111111'.",
+         "unexpected tag 'CreditCardNumber' with value '******************************1111'."},
+        {"unexpected tag 'CreditCardNumber' with value ''.", "unexpected tag 'CreditCardNumber' with value ''."},
+        {"unexpected tag 'CreditCardNumber' with value '>>>value unknown<<<'.",
+         "unexpected tag 'CreditCardNumber' with value '>>>value unknown<<<'."},
+        {"unexpected tag 'Name' with value '4111111111111111'.",
+         "unexpected tag 'Name' with value '4111111111111111'."},
+        {"unexpected tag '>>>unknown tag<<<' with value '4111111111111111'.",
+         "unexpected tag '>>>unknown tag<<<' with value '4111111111111111'."},
+        {"unexpected tag 'CreditCardNumber'.", "unexpected tag 'CreditCardNumber'."},
+        {"unexpected tag 'CreditCardNumber' with value '4111111111111111'", // not the library's form
+         "unexpected tag 'CreditCardNumber' with value '4111111111111111'"},
+        {"refused CreditCardNumber 4111111111111111", "refused CreditCardNumber 4111111111111111"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        const SAXParseHandlerException e(row.message);
+        EXPECT_STREQ(row.kept, e.GetMessage().c_str());
+        const SAXParseHandlerException copy(e);
+        EXPECT_STREQ(row.kept, copy.GetMessage().c_str());
+    }
+}
+
+TEST(ExceptionMessage, ANumberInTheWrongPlaceReachesNoMessageWhole) {
+    const std::string number = "4111111111111111";
+    const std::string masked = "************1111";
+    struct Row {
+        const char* label;
+        const char* xml;
+    } rows[] = {
+        {"attribute of a request", "<PaymentMethodAddRq CreditCardNumber=\"4111111111111111\"/>"},
+        {"value in another aggregate",
+         "<PaymentMethodAddRq><PaymentMethodAdd><CreditCardNumber>4111111111111111</CreditCardNumber>"
+         "</PaymentMethodAdd></PaymentMethodAddRq>"},
+        {"attribute of the card's own aggregate",
+         "<CustomerAddRq><CustomerAdd><CreditCardInfo CreditCardNumber=\"4111111111111111\"/></CustomerAdd>"
+         "</CustomerAddRq>"},
+        {"national insurance number as an attribute", "<EmployeeAddRq NiNumber=\"4111111111111111\"/>"},
+    };
+    zemtest::LogCapture log;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string xml = row.xml;
+        const std::string element = xml.substr(1, xml.find_first_of(" >") - 1);
+        const zemhost::RequestEntry* entry = zemhost::FindRequest(element);
+        ASSERT_NE(nullptr, entry);
+        std::unique_ptr<MsgSetRequest> request = entry->createRequest();
+        std::string error;
+        EXPECT_FALSE(zemhost::FeedElement(xml, *entry->parseable(*request), &error));
+        EXPECT_EQ(std::string::npos, error.find(number)) << error;
+        EXPECT_NE(std::string::npos, error.find("with value '" + masked + "'.")) << error;
+    }
+    for (const zemtest::LogCapture::Entry& entry : log.entries) {
+        EXPECT_EQ(std::string::npos, entry.message.find(number)) << entry.message;
+    }
 }
 
 }  // namespace

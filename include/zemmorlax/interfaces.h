@@ -45,7 +45,9 @@ protected:
 };
 
 // Raised for a value element or attribute that the receiving object does not
-// expect. The message is an owned copy; copies own their own text.
+// expect. The message is an owned copy; copies own their own text. In the
+// library's "unexpected tag" message, the value of an element that holds a
+// card or national insurance number is masked (TagDefs::Masked).
 class ZEMMORLAX_API SAXParseHandlerException : public std::exception {
 public:
     explicit SAXParseHandlerException(const char* message);

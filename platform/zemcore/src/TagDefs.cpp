@@ -1,6 +1,7 @@
 #include <zemcore/TagDefs.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,15 @@ const TagIndex& Index() {
     return index;
 }
 
+const ETagID kConfidential[] = {
+#define ZEMCORE_CONFIDENTIAL(tag) tag,
+#include "confidential_tags.inc"
+#undef ZEMCORE_CONFIDENTIAL
+};
+
+// A UTF-8 continuation byte: not the start of a character.
+bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 bool TagDefs::Lookup(ETagID tag, zem_string& name) {
@@ -57,4 +67,31 @@ ETagID TagDefs::Lookup(const zem_string& name) {
     const std::unordered_map<std::string, int>& names = Index().byName;
     auto found = names.find(std::string(name.c_str()));
     return found == names.end() ? TAG_UNKNOWN : static_cast<ETagID>(found->second);
+}
+
+bool TagDefs::IsConfidential(ETagID tag) {
+    return std::find(std::begin(kConfidential), std::end(kConfidential), tag) != std::end(kConfidential);
+}
+
+bool TagDefs::IsConfidential(const zem_string& name) {
+    const ETagID tag = Lookup(name);
+    return tag != TAG_UNKNOWN && IsConfidential(tag);
+}
+
+zem_string TagDefs::Masked(const zem_string& text) {
+    const char* begin = text.c_str();
+    const char* kept = begin + text.length();
+    // Back over the last four characters, none taken as longer than four
+    // bytes, so broken UTF-8 cannot stretch what is kept.
+    for (int characters = 0; characters < 4 && kept != begin; ++characters) {
+        const char* end = kept;
+        do --kept;
+        while (kept != begin && Continues(*kept) && end - kept < 4);
+    }
+    std::string out;
+    for (const char* p = begin; p != kept; ++p) {
+        if (p == begin || !Continues(*p)) out += '*';
+    }
+    out += kept;
+    return zem_string(out.c_str());
 }

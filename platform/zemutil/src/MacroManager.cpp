@@ -1,5 +1,7 @@
 #include <zemutil/MacroManager.h>
 
+#include <utility>
+
 namespace {
 
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -39,9 +41,12 @@ bool MacroManager::DecomposeMacro(const zem_string* text, zem_string& name, zem_
     return true;
 }
 
+bool MacroManager::IsDefined(const std::string& key) const { return definitions_.count(key) != 0; }
+
 bool MacroManager::MacroNameDefined(const zem_string& name) const {
-    std::string key(name.c_str());
-    return definitions_.count(key) != 0 || reserved_.count(key) != 0;
+    const std::string key(name.c_str());
+    std::lock_guard<std::mutex> lock(mutex_);
+    return IsDefined(key) || reserved_.count(key) != 0;
 }
 
 bool MacroManager::MacroNameTooLong(const zem_string& name) const { return name.length() > kMaxNameLength; }
@@ -56,8 +61,9 @@ bool MacroManager::MacroNameInvalid(const zem_string& name) const {
 }
 
 bool MacroManager::ReserveNameForUse(const zem_string& name) {
-    std::string key(name.c_str());
-    if (definitions_.count(key) != 0) return false;
+    const std::string key(name.c_str());
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (IsDefined(key)) return false;
     return reserved_.insert(key).second;
 }
 
@@ -66,9 +72,11 @@ bool MacroManager::AddMacroDefinition(const zem_string& field, const zem_string&
     // Length is the definer's question (MacroNameTooLong), not a condition of
     // registering: a valid name of any length is taken.
     if (MacroNameInvalid(name)) return false;
-    std::string key(name.c_str());
-    if (definitions_.count(key) != 0) return false;
-    definitions_.emplace(key, MacroEntry(field, identifier));
+    const std::string key(name.c_str());
+    MacroEntry entry(field, identifier);  // copied outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (IsDefined(key)) return false;
+    definitions_.emplace(key, std::move(entry));
     reserved_.erase(key);  // a reservation is what a definition fulfils
     return true;
 }
@@ -76,7 +84,9 @@ bool MacroManager::AddMacroDefinition(const zem_string& field, const zem_string&
 bool MacroManager::ExpandMacro(const zem_string* name, MacroEntry** entry) {
     if (entry) *entry = nullptr;
     if (!name || !entry) return false;
-    auto found = definitions_.find(std::string(name->c_str()));
+    const std::string key(name->c_str());
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = definitions_.find(key);
     if (found == definitions_.end()) return false;
     *entry = &found->second;
     return true;
@@ -96,6 +106,7 @@ bool MacroManager::AddMacroDefinition(const zem_string* field, const zem_string*
 }
 
 void MacroManager::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
     definitions_.clear();
     reserved_.clear();
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -15,11 +17,24 @@ int Position(std::string::size_type pos) {
     return pos == std::string::npos ? -1 : static_cast<int>(pos);
 }
 
+// The length of text, refused before any copy is made when it would take
+// a text of held bytes past the limit.
+std::size_t CheckedLength(const char* text, std::size_t held) {
+    const std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(zem_string::kMaxLength) - held) {
+        throw std::length_error("zem_string: text longer than 2147483647 bytes");
+    }
+    return length;
+}
+
 }  // namespace
 
 zem_string::zem_string() = default;
 
-zem_string::zem_string(const char* text) : text_(OrEmpty(text)) {}
+zem_string::zem_string(const char* text) {
+    const char* from = OrEmpty(text);
+    text_.assign(from, CheckedLength(from, 0));
+}
 
 zem_string::zem_string(const zem_string& other) = default;
 
@@ -32,7 +47,7 @@ zem_string& zem_string::operator=(const zem_string& other) {
 
 const char* zem_string::c_str() const { return text_.c_str(); }
 
-int zem_string::length() const { return static_cast<int>(text_.size()); }
+int zem_string::length() const { return static_cast<int>(text_.size()); }  // never past kMaxLength
 
 bool zem_string::empty() const { return text_.empty(); }
 
@@ -67,11 +82,14 @@ int zem_string::indexOf(char c, int from) const {
 }
 
 zem_string& zem_string::append(const char* text) {
-    if (text) text_.append(text);
+    if (text) text_.append(text, CheckedLength(text, text_.size()));
     return *this;
 }
 
 zem_string& zem_string::append(char c) {
+    if (text_.size() >= static_cast<std::size_t>(kMaxLength)) {
+        throw std::length_error("zem_string: text longer than 2147483647 bytes");
+    }
     text_.push_back(c);
     return *this;
 }
@@ -85,6 +103,7 @@ void zem_string::substr(int start, int count, zem_string& out) const {
 }
 
 void zem_string::replace(const char* text) {
-    std::string next(OrEmpty(text));  // text may point into this object
+    const char* from = OrEmpty(text);
+    std::string next(from, CheckedLength(from, 0));  // text may point into this object
     text_.swap(next);
 }

@@ -12,6 +12,13 @@ public:
     static bool Lookup(ETagID tag, zem_string& name);
     // The tag of a name (exact match); TAG_UNKNOWN when the dictionary has none.
     static ETagID Lookup(const zem_string& name);
+
+    // Whether the element's text is a card or national insurance number: a
+    // text a host may log shows such a value only through Masked.
+    static bool IsConfidential(ETagID tag);
+    static bool IsConfidential(const zem_string& name);
+    // The text with each character but the last four replaced by '*'.
+    static zem_string Masked(const zem_string& text);
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <zemutil/zem_string.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -23,6 +24,13 @@ private:
 
 // The process-wide registry of macro names; names live for one message set.
 // A macro attribute text has the form "name" or "name:field".
+//
+// Every member may be called from any thread: the registry takes a lock of
+// its own for each call. An entry ExpandMacro answers stays valid, and
+// unchanged, until Clear; Clear must therefore not run while another thread
+// still holds an entry. Being process-wide, the registry holds one message
+// set at a time: hosts that read several message sets at once share its
+// names, and one's Clear drops the other's.
 class ZEMUTIL_API MacroManager {
 public:
     static constexpr int kMaxNameLength = 64;
@@ -68,6 +76,9 @@ public:
 private:
     MacroManager() = default;
 
+    bool IsDefined(const std::string& key) const;  // the lock held
+
+    mutable std::mutex mutex_;
     std::map<std::string, MacroEntry> definitions_;
     std::set<std::string> reserved_;
 };

@@ -7,8 +7,15 @@
 
 // The product family's text class. Comparisons answer 0 on equality, as the
 // family's callers expect.
+//
+// Lengths and positions are ints, so a text never holds more than kMaxLength
+// bytes: a construction, append or replace that would go past it throws
+// std::length_error and leaves the object as it was, rather than let
+// length() wrap.
 class ZEMUTIL_API zem_string {
 public:
+    static constexpr int kMaxLength = 2147483647;  // INT_MAX
+
     zem_string();
     zem_string(const char* text);  // null is taken as empty
     zem_string(const zem_string& other);

@@ -1,0 +1,248 @@
+#ifndef ZEMHOST_CHECK_H
+#define ZEMHOST_CHECK_H
+
+// The work of zemmorlax-check (see checker.cpp for what it prints), apart
+// from its main so that tests run it in process. Header-only: the program
+// and the tests are its only users.
+
+#include "registry.h"
+#include "sax_driver.h"
+
+#include <zemmorlax/zemmorlax.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zemhost {
+namespace check {
+
+// Code points that would break a line or hide, join or reorder what is
+// printed around them: the line and paragraph separators and the format
+// characters (bidirectional marks, embeddings, overrides and isolates,
+// zero-width characters, invisible operators, tags and the like), with the
+// unassigned rest of their blocks.
+inline bool IsInvisible(uint32_t c) {
+    static const uint32_t ranges[][2] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE007F},
+    };
+    for (const auto& range : ranges) {
+        if (c >= range[0] && c <= range[1]) return true;
+    }
+    return false;
+}
+
+// The length of the UTF-8 sequence at p with its code point, or 0 when the
+// bytes there are not one (overlong, a surrogate, past U+10FFFF, cut short).
+inline int DecodeUtf8(const unsigned char* p, uint32_t& c) {
+    const unsigned char b = p[0];
+    int length;
+    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        c = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        c = b & 0x0Fu;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        c = b & 0x07u;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        const unsigned char next = p[i];  // a NUL ends the text and fails here
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+        c = (c << 6) | (next & 0x3Fu);
+    }
+    return length;
+}
+
+// Appends text so that it prints as it is, on one line: a backslash and,
+// when quoting, '"' get a backslash; \n, \r and \t are written so; other
+// control characters, bytes that are not UTF-8 and the invisible characters
+// above become \xNN, \uNNNN or \UNNNNNNNN.
+inline void AppendEscaped(std::string& out, const char* text, bool quoting) {
+    char escaped[16];
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            switch (b) {
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case '"':
+                out += quoting ? "\\\"" : "\"";
+                continue;
+            default: break;
+            }
+            if (b < 0x20 || b == 0x7F) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+                out += escaped;
+            } else {
+                out += static_cast<char>(b);
+            }
+            continue;
+        }
+        uint32_t c = 0;
+        const int length = DecodeUtf8(p, c);
+        if (length == 0) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+            out += escaped;
+            ++p;
+        } else if (c <= 0x9F || IsInvisible(c)) {  // C1 controls, and the rest
+            std::snprintf(escaped, sizeof escaped, c > 0xFFFF ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(c));
+            out += escaped;
+            p += length;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+            p += length;
+        }
+    }
+}
+
+// In double quotes, escaped.
+inline std::string Quoted(const char* text) {
+    std::string out = "\"";
+    AppendEscaped(out, text, true);
+    out += '"';
+    return out;
+}
+
+// Bare when it is printable ASCII without blanks, quotes or backslashes (and
+// not "-", which stands for none), else quoted: either way one field.
+inline std::string Field(const char* text) {
+    bool plain = *text != '\0' && std::strcmp(text, "-") != 0;
+    for (const char* p = text; plain && *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        plain = c > 0x20 && c < 0x7F && c != '"' && c != '\\';
+    }
+    return plain ? std::string(text) : Quoted(text);
+}
+
+// The rest of a line: escaped, not quoted.
+inline std::string Tail(const std::string& text) {
+    std::string out;
+    AppendEscaped(out, text.c_str(), false);
+    return out;
+}
+
+inline std::string RequestID(const MsgSetRequest* request) {
+    const zem_string* id = request ? request->GetRequestID() : nullptr;
+    return id ? Field(id->c_str()) : "-";
+}
+
+// The line of a request that was read, after expansion and validation.
+inline std::string StatusLine(const std::string& element, MsgSetRequest& request) {
+    const bool expanded = request.ExpandAllMacros();
+    RequestStatus status;
+    if (!request.IsValid()) request.SetStatus(status);
+    std::string line = Field(element.c_str()) + " requestID=" + RequestID(&request) +
+                       " status=" + std::to_string(status.GetStatus());
+    const zem_string* p1 = status.GetParam(1);
+    const zem_string* p2 = status.GetParam(2);
+    if (p1) {
+        // A number a host should not log whole keeps its last four characters.
+        const bool confidential = p2 && TagDefs::IsConfidential(*p2);
+        line += " param1=" + Quoted(confidential ? TagDefs::Masked(*p1).c_str() : p1->c_str());
+    }
+    if (p2) line += " param2=" + Quoted(p2->c_str());
+    if (!expanded) line += " macros=failed";
+    return line + '\n';
+}
+
+// Checks one file; answers the exit status it calls for. Throws only what a
+// request's own reporting threw (std::bad_alloc, say).
+inline int CheckFile(SaxDriver& driver, const std::string& path, std::ostream& out, std::ostream& err) {
+    // Each document is a message set of its own: names defined in one are
+    // unknown to the next.
+    MacroManager::GetMacroManager()->Clear();
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int cause = errno;
+        out.flush();
+        err << path << ": cannot open: " << (cause ? std::strerror(cause) : "unknown error") << '\n';
+        return 2;
+    }
+
+    std::unique_ptr<MsgSetRequest> request;
+    bool unread = false;
+
+    auto factory = [&](const std::string& element) -> SAXParseable* {
+        request.reset();
+        const RequestEntry* entry = FindRequest(element);
+        if (!entry) return nullptr;
+        request = entry->createRequest();
+        return entry->parseable(*request);
+    };
+    auto done = [&](const std::string& element, SAXParseable* target, const std::string* error) {
+        // Each line is made whole before it is written, so a failure leaves
+        // no part of one.
+        if (error) {
+            out << Field(element.c_str()) + " requestID=" + RequestID(request.get()) + ": parse error: " +
+                       Tail(*error) + '\n';
+            unread = true;
+        } else if (!target) {
+            out << Field(element.c_str()) + ": no such request\n";
+            unread = true;
+        } else {
+            out << StatusLine(element, *request);
+        }
+        request.reset();
+    };
+
+    std::string error;
+    if (!driver.ParseDocument(in, factory, done, &error)) {
+        out.flush();
+        err << path << ": " << Tail(error) << '\n';
+        return 2;
+    }
+    return unread ? 1 : 0;
+}
+
+// Checks each file in turn; answers the checker's exit status. A file that
+// fails, however it fails, counts as unreadable and the next one is checked.
+inline int Run(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+    int result = 0;
+    std::unique_ptr<SaxDriver> driver;
+    for (const std::string& path : paths) {
+        int status;
+        try {
+            if (!driver) driver.reset(new SaxDriver);
+            status = CheckFile(*driver, path, out, err);
+        } catch (const std::bad_alloc&) {
+            out.flush();
+            err << path << ": out of memory\n";
+            status = 2;
+        } catch (const std::exception& e) {
+            out.flush();
+            err << path << ": " << e.what() << '\n';
+            status = 2;
+        }
+        if (status > result) result = status;
+    }
+    return result;
+}
+
+}  // namespace check
+}  // namespace zemhost
+
+#endif
