@@ -298,8 +298,13 @@ TEST(MacroDefMacro, CopyRefusalCarriesOnlyTheMacroCodes) {
 // ---- numbering ----------------------------------------------------------------
 
 TEST(MacroNumbering, SequenceText) {
-    const std::pair<std::size_t, const char*> rows[] = {{0, "0"}, {2, "2"}, {12, "12"}, {4294967296u, "4294967296"}};
+    const std::pair<std::size_t, const char*> rows[] = {{0, "0"}, {2, "2"}, {12, "12"}, {4294967295u, "4294967295"}};
     for (const auto& row : rows) EXPECT_STREQ(row.second, macro::SequenceText(row.first).c_str());
+    // Beyond 32 bits where a size holds that much.
+    if (sizeof(std::size_t) > 4) {
+        const std::size_t large = static_cast<std::size_t>(1) << (sizeof(std::size_t) > 4 ? 32 : 0);
+        EXPECT_STREQ("4294967296", macro::SequenceText(large).c_str());
+    }
 }
 
 // Entries of a mixed list, numbered as a parsing add or a result's Add does.
