@@ -14,11 +14,11 @@ namespace {
 const DWORD kProcessAttach = 1;
 
 // Written once, at process attach, before any other entry can run.
-HINSTANCE g_module = nullptr;
+void* g_module = nullptr;
 
 }  // namespace
 
-extern "C" BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+extern "C" BOOL ZEMMORLAX_ENTRY_CALL DllMain(HANDLE module, DWORD reason, LPVOID reserved) {
     (void)reserved;
     if (reason == kProcessAttach) g_module = module;
     return TRUE;
