@@ -115,16 +115,8 @@ class FieldEmitter:
         return ""
 
 
-class ValueEmitter(FieldEmitter):
-    def what(self, f):
-        what = ("repeated " if f.role == "values" else "") + f.kind
-        if f.max is not None and f.kind == "text":
-            what += ", at most %d characters" % f.max
-        if f.kind == "int" and (f.min is not None or f.max is not None):
-            what += ", from %s to %s" % (f.min if f.min is not None else "-", f.max if f.max is not None else "-")
-        if f.enum:
-            what += " of %s" % f.enum
-        return what
+class TextEmitter(FieldEmitter):
+    """One owned text with Get and Set: a value, or an attribute."""
 
     def storage(self):
         return ["std::unique_ptr<zem_string> %s;" % self.m]
@@ -140,6 +132,18 @@ class ValueEmitter(FieldEmitter):
 
     def copy(self):
         return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
+
+
+class ValueEmitter(TextEmitter):
+    def what(self, f):
+        what = ("repeated " if f.role == "values" else "") + f.kind
+        if f.max is not None and f.kind == "text":
+            what += ", at most %d characters" % f.max
+        if f.kind == "int" and (f.min is not None or f.max is not None):
+            what += ", from %s to %s" % (f.min if f.min is not None else "-", f.max if f.max is not None else "-")
+        if f.enum:
+            what += " of %s" % f.enum
+        return what
 
     def element_case(self, end="return;"):
         if self.f.tag is None:
@@ -231,7 +235,7 @@ class RepeatedValueEmitter(ValueEmitter):
         return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.n), self.m)
 
 
-class AttributeEmitter(FieldEmitter):
+class AttributeEmitter(TextEmitter):
     """An attribute of the class's own element: parsed by HandleAttribute and
     written right after BeginAggregate whenever present, even empty."""
 
@@ -245,21 +249,6 @@ class AttributeEmitter(FieldEmitter):
 
     def what(self, f):
         return "attribute"
-
-    def storage(self):
-        return ["std::unique_ptr<zem_string> %s;" % self.m]
-
-    def accessor_lines(self):
-        return [("get", "zem_string* Get%s() const" % self.n), ("set", "void Set%s(const zem_string* value)" % self.n)]
-
-    def definition(self):
-        return emit("""
-            zem_string* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const zem_string* value) { $ns::SetText($f, value); }
-            """, c=self.c, n=self.n, f=self.m, ns=NS)
-
-    def copy(self):
-        return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
 
     def attribute_case(self):
         return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.f.name), self.n)
@@ -283,27 +272,16 @@ def made(klass, f, cls=None):
     return "new %s(%s)" % (cls or f.kind, map_source(klass) if f.flag("lend") else "")
 
 
-class DefineEmitter(FieldEmitter):
+class DefineEmitter(AttributeEmitter):
     """defMacro: the text is kept, and a definition it names is checked and
     recorded into the map the aggregate was lent while its request is parsed."""
-
-    def __init__(self, klass, field, model):
-        super().__init__(klass, field, model)
-        self.n = accessor_stem(field)
-        self.m = field_name(self.n)
-
-    def element_names(self):
-        return [self.f.name]
 
     def what(self, f):
         return "attribute, defines a macro of kind %s" % self.k.element
 
     def storage(self):
         # Lent by the holder that made this object while parsing; never owned.
-        return ["std::unique_ptr<zem_string> %s;" % self.m, "MsgSetRequest::MacroMap* m_LentMap = nullptr;"]
-
-    def accessor_lines(self):
-        return [("get", "zem_string* Get%s() const" % self.n), ("set", "void Set%s(const zem_string* value)" % self.n)]
+        return super().storage() + ["MsgSetRequest::MacroMap* m_LentMap = nullptr;"]
 
     def definition(self):
         return emit("""
@@ -320,12 +298,6 @@ class DefineEmitter(FieldEmitter):
         # The text only: a copy defines nothing again, but stays refused.
         return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.m, NS, self.m, self.m),
                 "%s::CopyRefusal(m_Status, other.m_Status);" % MAC]
-
-    def attribute_case(self):
-        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.f.name), self.n)
-
-    def build_attribute(self):
-        return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
 
     def valid_first(self):
         return ["if (%s::Refused(m_Status)) return false;" % MAC]
