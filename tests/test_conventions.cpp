@@ -4,6 +4,7 @@
 // kept by hand.
 
 #include "capture.h"
+#include "names.h"
 
 #include <gtest/gtest.h>
 
@@ -220,12 +221,14 @@ TEST_P(AddressLimits, AcceptTheLimitAndRefuseOneMore) {
     EXPECT_FALSE(Report(address).answered);
 }
 
-INSTANTIATE_TEST_SUITE_P(Address, AddressLimits,
-                         ::testing::Values(LimitCase{"Addr1", TAG_Addr1, 41}, LimitCase{"Addr2", TAG_Addr2, 41},
-                                           LimitCase{"Addr3", TAG_Addr3, 41}, LimitCase{"Addr4", TAG_Addr4, 41},
-                                           LimitCase{"City", TAG_City, 31}, LimitCase{"County", TAG_County, 21},
-                                           LimitCase{"PostalCode", TAG_PostalCode, 13},
-                                           LimitCase{"Country", TAG_Country, 31}));
+const LimitCase kAddressLimits[] = {
+    {"Addr1", TAG_Addr1, 41},           {"Addr2", TAG_Addr2, 41},   {"Addr3", TAG_Addr3, 41},
+    {"Addr4", TAG_Addr4, 41},           {"City", TAG_City, 31},     {"County", TAG_County, 21},
+    {"PostalCode", TAG_PostalCode, 13}, {"Country", TAG_Country, 31},
+};
+
+INSTANTIATE_TEST_SUITE_P(Address, AddressLimits, ::testing::ValuesIn(kAddressLimits),
+                         zemtest::UniqueNames(kAddressLimits, [](const LimitCase& c) { return c.element; }));
 
 TEST(Validation, FirstFailingFieldInElementOrderIsReported) {
     VDNAddress address;

@@ -2,6 +2,7 @@
 // StatusRecord, and the module entry with GetmorlaxInstance.
 
 #include "support/capture.h"
+#include "support/names.h"
 
 #include <zemmorlax/module.h>
 
@@ -293,7 +294,13 @@ const ReportRow kReportRows[] = {
     {-1, false, false, false, false, false, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codes, StatusReport, ::testing::ValuesIn(kReportRows));
+INSTANTIATE_TEST_SUITE_P(Codes, StatusReport, ::testing::ValuesIn(kReportRows),
+                         zemtest::UniqueNames(kReportRows, [](const ReportRow& row) {
+                             std::string text = ::testing::PrintToString(row);
+                             const std::size_t sign = text.find('-');  // a name keeps no "-"
+                             if (sign != std::string::npos) text.replace(sign, 1, "minus");
+                             return text;
+                         }));
 
 // ---- module entry --------------------------------------------------------
 

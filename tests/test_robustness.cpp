@@ -4,6 +4,7 @@
 // under the sanitizers to catch what a plain run cannot see.
 
 #include "capture.h"
+#include "names.h"
 #include "registry.h"
 
 #include <gtest/gtest.h>
@@ -90,10 +91,24 @@ void Feed(SAXParseable* root, Rng& rng, int steps) {
     }
 }
 
-class CallbackSequences : public ::testing::TestWithParam<zemhost::RequestEntry> {};
+// A request entry as a test case: the entry itself is all pointers, which
+// would print as raw bytes.
+struct RequestCase {
+    const zemhost::RequestEntry* entry;
+};
+
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.entry->elementName; }
+
+std::vector<RequestCase> AllRequestCases() {
+    std::vector<RequestCase> out;
+    for (const zemhost::RequestEntry& entry : zemhost::AllRequests()) out.push_back(RequestCase{&entry});
+    return out;
+}
+
+class CallbackSequences : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(CallbackSequences, LeaveEveryRequestUsable) {
-    const zemhost::RequestEntry& kind = GetParam();
+    const zemhost::RequestEntry& kind = *GetParam().entry;
     zemtest::LogCapture quiet;
     zemtest::AssertCapture asserts;
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
@@ -122,9 +137,9 @@ TEST_P(CallbackSequences, LeaveEveryRequestUsable) {
     EXPECT_TRUE(asserts.expressions.empty()) << asserts.expressions.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllRequests, CallbackSequences, ::testing::ValuesIn(zemhost::AllRequests()),
-                         [](const ::testing::TestParamInfo<zemhost::RequestEntry>& info) {
-                             return std::string(info.param.elementName);
+INSTANTIATE_TEST_SUITE_P(AllRequests, CallbackSequences, ::testing::ValuesIn(AllRequestCases()),
+                         [](const ::testing::TestParamInfo<RequestCase>& info) {
+                             return std::string(info.param.entry->elementName);
                          });
 
 }  // namespace

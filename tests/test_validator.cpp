@@ -6,6 +6,7 @@
 //   (d) ctype calls get unsigned char values (bytes >= 0x80 are plain failures).
 
 #include "support/capture.h"
+#include "support/names.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ const char* CheckName(Check check) {
     return "?";
 }
 
+void PrintTo(Check check, std::ostream* os) { *os << CheckName(check); }
+
 const char kAccounting[] = "|Accrual|Cash|";
 
 // Message texts as the Validator formats them.
@@ -54,8 +57,8 @@ struct Row {
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
-    return out << CheckName(row.check) << "(\"" << row.input << "\", " << row.min << ", " << row.max
-               << ")";
+    return out << CheckName(row.check) << "(\"" << zemtest::Printable(row.input) << "\", " << row.min << ", "
+               << row.max << ")";
 }
 
 Row R(Check check, const std::string& input, bool expected, std::vector<std::string> logs = {}) {
@@ -239,7 +242,8 @@ TEST_P(ValidatorTable, AnswersAndLogs) {
     EXPECT_EQ(row.input, value.c_str()) << "a check must not change its value";
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, ValidatorTable, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(Checks, ValidatorTable, ::testing::ValuesIn(kRows),
+                         zemtest::UniqueNames(kRows, [](const Row& row) { return CheckName(row.check); }));
 
 // A null value is a programming error in every check: one assertion on
 // "value != NULL", then false, and nothing logged.
