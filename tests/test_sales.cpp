@@ -4,6 +4,7 @@
 // validation.
 
 #include "capture.h"
+#include "macro_map.h"
 #include "registry.h"
 #include "sax_driver.h"
 
@@ -17,8 +18,14 @@
 #include <vector>
 
 using zemtest::AssertCapture;
+using zemtest::BeginCalls;
 using zemtest::Built;
+using zemtest::Entries;
+using zemtest::Expanded;
+using zemtest::ForKind;
+using zemtest::Parse;
 using zemtest::RecordingWriter;
+using zemtest::Registry;
 using zemtest::Repeat;
 using zemtest::Report;
 using zemtest::Reported;
@@ -26,42 +33,6 @@ using zemtest::Reported;
 namespace {
 
 const int kDefMacroTag = 1099;
-
-MacroManager* Registry() { return MacroManager::GetMacroManager(); }
-
-std::string Expanded(const char* name) {
-    zem_string text(name);
-    MacroEntry* entry = nullptr;
-    if (!Registry()->ExpandMacro(&text, &entry)) return "<undefined>";
-    return entry->GetIdentifier().c_str();
-}
-
-// The map's keys and names, independent of its order.
-std::set<std::string> Entries(MsgSetRequest::MacroMap* map) {
-    std::set<std::string> out;
-    if (map == nullptr) return out;
-    for (const auto& kv : *map)
-        out.insert(std::string(kv.first ? kv.first->c_str() : "<null>") + "=" +
-                   (kv.second ? kv.second->c_str() : "<null>"));
-    return out;
-}
-
-// Expected keys are written with "%" for the kind's stem ("TxnID:%Add:0=H").
-std::set<std::string> ForKind(const std::set<std::string>& keys, const std::string& stem) {
-    std::set<std::string> out;
-    for (std::string key : keys) {
-        for (std::size_t at = key.find('%'); at != std::string::npos; at = key.find('%', at + stem.size()))
-            key.replace(at, 1, stem);
-        out.insert(key);
-    }
-    return out;
-}
-
-template <class T>
-void Parse(const std::string& xml, T& target) {
-    std::string error;
-    ASSERT_TRUE(zemhost::FeedElement(xml, target, &error)) << error << "\n" << xml;
-}
 
 // An add request of a kind with mixed lines: line, group, line.
 std::string MixedXml(const std::string& stem, const std::string& headerAttr, const std::string& lineAttr) {
@@ -512,19 +483,6 @@ std::vector<std::string> IDs(const Add& add) {
     for (int i = 0; i < add.GetNumTxnLineBaseAdds(); ++i) {
         const char* id = add.GetTxnLineBaseAdd(i)->GetID();
         out.push_back(id ? id : "<null>");
-    }
-    return out;
-}
-
-std::vector<std::string> BeginCalls(const std::string& joined) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t bar = joined.find('|', start);
-        std::string call = joined.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        if (call.rfind("begin ", 0) == 0) out.push_back(call.substr(6));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
     }
     return out;
 }
