@@ -121,6 +121,218 @@ TEST(ZemString, AppendSubstrReplace) {
     EXPECT_TRUE(unfilled.empty());
 }
 
+// Whether the text is held inside the object rather than in a heap block.
+bool InObject(const zem_string& text) {
+    const char* at = text.c_str();
+    const char* begin = reinterpret_cast<const char*>(&text);
+    return at >= begin && at < begin + sizeof(zem_string);
+}
+
+// The longest text a fresh object holds inside itself.
+int InlineLimit() {
+    zem_string text;
+    int length = 0;
+    while (InObject(text)) {
+        text.append('a');
+        ++length;
+    }
+    return length - 1;
+}
+
+std::string Pattern(int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    return text;
+}
+
+void ExpectHolds(const std::string& expected, const zem_string& text) {
+    ASSERT_EQ(static_cast<int>(expected.size()), text.length());
+    EXPECT_EQ(expected, std::string(text.c_str(), static_cast<std::size_t>(text.length())));
+    EXPECT_EQ('\0', text.c_str()[text.length()]) << "the text ends in a NUL";
+}
+
+// The lengths that matter to the storage: empty, around the inline limit,
+// and well past it.
+std::vector<int> EdgeLengths() {
+    const int limit = InlineLimit();
+    return {0, 1, limit - 1, limit, limit + 1, limit + 2, 2 * limit + 5, 1000};
+}
+
+TEST(ZemString, KeepsItsSizeAndHoldsShortTextsInside) {
+    static_assert(sizeof(zem_string) == sizeof(void*) + sizeof(std::string),
+                  "callers built against the earlier layout size the object the same");
+    const int limit = InlineLimit();
+    // The common values fit on every platform: a list ID, a date and time.
+    EXPECT_GE(limit, 19);
+    EXPECT_TRUE(InObject(zem_string("80000001-1193421066")));
+    EXPECT_TRUE(InObject(zem_string("2024-07-15T09:30:00")));
+    for (int length : EdgeLengths()) {
+        SCOPED_TRACE(length);
+        const std::string text = Pattern(length);
+        const zem_string fromText(text.c_str());
+        const zem_string fromBytes(text.data(), length);
+        const zem_string copied(fromText);
+        for (const zem_string* made : {&fromText, &fromBytes, &copied}) {
+            ExpectHolds(text, *made);
+            EXPECT_EQ(length <= limit, InObject(*made));
+        }
+    }
+}
+
+TEST(ZemString, CopiesAndAssignsBetweenInlineAndHeapTexts) {
+    const std::vector<int> lengths = EdgeLengths();
+    for (int from : lengths) {
+        for (int to : lengths) {
+            SCOPED_TRACE(std::to_string(from) + " into " + std::to_string(to));
+            const std::string source = Pattern(from);
+            const std::string target(static_cast<std::size_t>(to), 'z');
+            zem_string original(source.c_str());
+            zem_string assigned(target.c_str());
+            assigned = original;
+            ExpectHolds(source, assigned);
+            zem_string byBytes(target.c_str());
+            byBytes.assign(source.data(), from);
+            ExpectHolds(source, byBytes);
+            zem_string replaced(target.c_str());
+            replaced.replace(source.c_str());
+            ExpectHolds(source, replaced);
+
+            // Each owns its text: changing one leaves the others.
+            original.append("!");
+            ExpectHolds(source, assigned);
+            assigned.replace("");
+            ExpectHolds(source + "!", original);
+        }
+        SCOPED_TRACE(std::to_string(from) + " into itself");
+        zem_string self(Pattern(from).c_str());
+        const zem_string& alias = self;
+        self = alias;
+        ExpectHolds(Pattern(from), self);
+        self.assign(self.c_str(), self.length());
+        ExpectHolds(Pattern(from), self);
+        self.replace(self.c_str());
+        ExpectHolds(Pattern(from), self);
+    }
+}
+
+TEST(ZemString, GrowsAcrossTheInlineLimitByAppending) {
+    const int limit = InlineLimit();
+    for (int step : {1, 3, limit, limit + 1}) {
+        SCOPED_TRACE(step);
+        zem_string text;
+        std::string expected;
+        while (static_cast<int>(expected.size()) < 4 * limit) {
+            const std::string piece = Pattern(static_cast<int>(expected.size()) + step).substr(expected.size());
+            if (step == 1) {
+                text.append(piece[0]);
+            } else if (step % 2) {
+                text.append(piece.c_str());
+            } else {
+                text.append(piece.data(), step);
+            }
+            expected += piece;
+            ExpectHolds(expected, text);
+        }
+    }
+}
+
+// A piece of the object's own text, appended or assigned, is read before the
+// object's block is replaced or written over.
+TEST(ZemString, TakesPiecesOfItsOwnText) {
+    for (int length : EdgeLengths()) {
+        if (length < 2) continue;
+        SCOPED_TRACE(length);
+        const std::string text = Pattern(length);
+
+        zem_string doubled(text.c_str());
+        doubled.append(doubled.c_str());
+        ExpectHolds(text + text, doubled);
+
+        zem_string tail(text.c_str());
+        tail.append(tail.c_str() + 1);
+        ExpectHolds(text + text.substr(1), tail);
+
+        zem_string bytes(text.c_str());
+        bytes.append(bytes.c_str(), length - 1);
+        ExpectHolds(text + text.substr(0, static_cast<std::size_t>(length - 1)), bytes);
+
+        zem_string shifted(text.c_str());
+        shifted.assign(shifted.c_str() + 1, length - 1);
+        ExpectHolds(text.substr(1), shifted);
+        shifted.replace(shifted.c_str() + 1);
+        ExpectHolds(text.substr(2), shifted);
+
+        zem_string part(text.c_str());
+        part.substr(1, length, part);
+        ExpectHolds(text.substr(1), part);
+    }
+}
+
+TEST(ZemString, TakesAGivenLength) {
+    const char embedded[] = "ab\0cd";
+    zem_string withNul(embedded, 5);
+    ExpectHolds(std::string(embedded, 5), withNul);
+    EXPECT_EQ(2, withNul.indexOf('\0'));
+    EXPECT_EQ(3, withNul.indexOf('c'));
+    EXPECT_NE(0, withNul.equals("ab")) << "the bytes after a NUL count";
+    EXPECT_NE(0, withNul.equals(zem_string("ab\0ce", 5)));
+    EXPECT_EQ(0, withNul.equals(zem_string(embedded, 5)));
+
+    const std::string longer = Pattern(InlineLimit()) + std::string(1, '\0') + Pattern(10);
+    ExpectHolds(longer, zem_string(longer.data(), static_cast<int>(longer.size())));
+
+    const char unterminated[4] = {'w', 'x', 'y', 'z'};
+    ExpectHolds("wxy", zem_string(unterminated, 3));
+    zem_string appended("v");
+    appended.append(unterminated, 2).append(unterminated, 0);
+    ExpectHolds("vwx", appended);
+
+    ExpectHolds("", zem_string(nullptr, 3));
+    zem_string fromNull("kept");
+    fromNull.assign(nullptr, 3);
+    EXPECT_TRUE(fromNull.empty()) << "null is empty, whatever the length";
+    fromNull.append(nullptr, 3);
+    EXPECT_TRUE(fromNull.empty());
+}
+
+// A refused text changes nothing, in the object or its block, whether the
+// object held its text inside or on the heap.
+TEST(ZemString, RefusedLengthsLeaveTheObjectAsItWas) {
+    EXPECT_THROW(zem_string("abc", -1), std::length_error);
+    for (int length : {3, InlineLimit() + 1, 1000}) {
+        SCOPED_TRACE(length);
+        const std::string text = Pattern(length);
+        zem_string held(text.c_str());
+        const char* block = held.c_str();
+        EXPECT_THROW(held.assign("x", -1), std::length_error);
+        EXPECT_THROW(held.append("x", -1), std::length_error);
+        // Checked before a byte is read, so no buffer that long is needed.
+        EXPECT_THROW(held.append("x", zem_string::kMaxLength), std::length_error);
+        EXPECT_THROW(held.append("x", zem_string::kMaxLength - length + 1), std::length_error);
+        ExpectHolds(text, held);
+        EXPECT_EQ(block, held.c_str());
+        held.append("!");
+        ExpectHolds(text + "!", held);
+    }
+}
+
+// A text filled again and again, as a parser's buffer is, keeps its block.
+TEST(ZemString, KeepsItsBlockWhenRefilled) {
+    const std::string first = Pattern(200);
+    zem_string buffer(first.c_str());
+    const char* block = buffer.c_str();
+    for (int length : {0, 5, 150, 200}) {
+        SCOPED_TRACE(length);
+        buffer.assign("", 0);
+        const std::string next = Pattern(length);
+        buffer.append(next.data(), length);
+        ExpectHolds(next, buffer);
+        EXPECT_EQ(block, buffer.c_str());
+    }
+    const zem_string copy(buffer);
+    EXPECT_NE(block, copy.c_str()) << "a copy has a block of its own";
+}
+
 #if defined(__linux__)
 // n bytes of 'a' and a NUL, of which only a few MiB are real memory: one
 // block of a memory file mapped again and again end to end.

@@ -3,9 +3,22 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
+// Callers built against the header before the text moved into the object
+// still size it this way.
+static_assert(sizeof(zem_string) == sizeof(void*) + sizeof(std::string),
+              "zem_string keeps the size of a vptr and a std::string");
+
 namespace {
+
+const unsigned kHeapBit = 1u << 31;
+
+// Inside the object: the text and its NUL; on the heap: the block, then its capacity.
+constexpr std::size_t kStoreBytes = sizeof(std::string) - sizeof(unsigned);
+constexpr int kInlineCapacity = static_cast<int>(kStoreBytes) - 1;
+static_assert(sizeof(char*) + sizeof(int) <= kStoreBytes, "a heap text's block and capacity fit the store");
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
@@ -13,97 +26,218 @@ int Sign(int comparison) { return comparison < 0 ? -1 : (comparison > 0 ? 1 : 0)
 
 int FoldCase(char c) { return std::tolower(static_cast<unsigned char>(c)); }
 
-int Position(std::string::size_type pos) {
-    return pos == std::string::npos ? -1 : static_cast<int>(pos);
-}
+[[noreturn]] void TooLong() { throw std::length_error("zem_string: text longer than 2147483647 bytes"); }
 
 // The length of text, refused before any copy is made when it would take
 // a text of held bytes past the limit.
-std::size_t CheckedLength(const char* text, std::size_t held) {
+int CheckedLength(const char* text, int held) {
     const std::size_t length = std::strlen(text);
-    if (length > static_cast<std::size_t>(zem_string::kMaxLength) - held) {
-        throw std::length_error("zem_string: text longer than 2147483647 bytes");
-    }
+    if (length > static_cast<std::size_t>(zem_string::kMaxLength - held)) TooLong();
+    return static_cast<int>(length);
+}
+
+int CheckedCount(int length, int held) {
+    if (length < 0) throw std::length_error("zem_string: negative length");
+    if (length > zem_string::kMaxLength - held) TooLong();
     return length;
+}
+
+// Room for capacity bytes and a NUL.
+char* Allocate(int capacity) {
+    return static_cast<char*>(::operator new(static_cast<std::size_t>(capacity) + 1));
+}
+
+// Appending doubles the room, so a text built piece by piece is copied a
+// bounded number of times.
+int Grown(int capacity, int needed) {
+    const int doubled = capacity > zem_string::kMaxLength / 2 ? zem_string::kMaxLength : 2 * capacity;
+    return needed > doubled ? needed : doubled;
+}
+
+int Compare(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
+    const std::size_t common = aLength < bLength ? aLength : bLength;
+    const int bytes = common ? std::memcmp(a, b, common) : 0;
+    if (bytes != 0) return Sign(bytes);
+    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
 }
 
 }  // namespace
 
-zem_string::zem_string() = default;
+bool zem_string::onHeap() const { return (size_ & kHeapBit) != 0; }
 
-zem_string::zem_string(const char* text) {
-    const char* from = OrEmpty(text);
-    text_.assign(from, CheckedLength(from, 0));
+char* zem_string::buffer() const {
+    if (!onHeap()) return const_cast<char*>(store_);
+    char* block;
+    std::memcpy(&block, store_, sizeof block);
+    return block;
 }
 
-zem_string::zem_string(const zem_string& other) = default;
+int zem_string::capacity() const {
+    if (!onHeap()) return kInlineCapacity;
+    int room;
+    std::memcpy(&room, store_ + sizeof(char*), sizeof room);
+    return room;
+}
 
-zem_string::~zem_string() = default;
+void zem_string::setLength(int length) {
+    buffer()[length] = '\0';
+    size_ = (size_ & kHeapBit) | static_cast<unsigned>(length);
+}
+
+// Takes block, which holds the text already, freeing the one held before.
+void zem_string::adopt(char* block, int capacity) {
+    if (onHeap()) ::operator delete(buffer());
+    std::memcpy(store_, &block, sizeof block);
+    std::memcpy(store_ + sizeof(char*), &capacity, sizeof capacity);
+    size_ |= kHeapBit;
+}
+
+// text may point into this object's own text; length is within the limit.
+void zem_string::assignBytes(const char* text, int length) {
+    if (length <= capacity()) {
+        std::memmove(buffer(), text, static_cast<std::size_t>(length));
+    } else {
+        char* block = Allocate(length);  // may throw: nothing has changed yet
+        std::memcpy(block, text, static_cast<std::size_t>(length));
+        adopt(block, length);
+    }
+    setLength(length);
+}
+
+// As assignBytes; length has been checked against the text already held.
+void zem_string::appendBytes(const char* text, int length) {
+    const int held = this->length();
+    const int total = held + length;
+    if (total <= capacity()) {
+        std::memmove(buffer() + held, text, static_cast<std::size_t>(length));
+    } else {
+        const int room = Grown(capacity(), total);
+        char* block = Allocate(room);
+        std::memcpy(block, buffer(), static_cast<std::size_t>(held));
+        std::memcpy(block + held, text, static_cast<std::size_t>(length));
+        adopt(block, room);
+    }
+    setLength(total);
+}
+
+zem_string::zem_string() : size_(0) { store_[0] = '\0'; }
+
+zem_string::zem_string(const char* text) : zem_string() {
+    const char* from = OrEmpty(text);
+    assignBytes(from, CheckedLength(from, 0));
+}
+
+zem_string::zem_string(const char* text, int length) : zem_string() { assign(text, length); }
+
+zem_string::zem_string(const zem_string& other) : zem_string() { assignBytes(other.c_str(), other.length()); }
+
+zem_string::~zem_string() {
+    if (onHeap()) ::operator delete(buffer());
+}
 
 zem_string& zem_string::operator=(const zem_string& other) {
-    if (this != &other) text_ = other.text_;
+    if (this != &other) assignBytes(other.c_str(), other.length());
     return *this;
 }
 
-const char* zem_string::c_str() const { return text_.c_str(); }
+const char* zem_string::c_str() const { return buffer(); }
 
-int zem_string::length() const { return static_cast<int>(text_.size()); }  // never past kMaxLength
+int zem_string::length() const { return static_cast<int>(size_ & ~kHeapBit); }
 
-bool zem_string::empty() const { return text_.empty(); }
+bool zem_string::empty() const { return length() == 0; }
 
-int zem_string::equals(const char* text) const { return Sign(text_.compare(OrEmpty(text))); }
+int zem_string::equals(const char* text) const {
+    const char* other = OrEmpty(text);
+    return Compare(c_str(), static_cast<std::size_t>(length()), other, std::strlen(other));
+}
 
-int zem_string::equals(const zem_string& other) const { return Sign(text_.compare(other.text_)); }
+int zem_string::equals(const zem_string& other) const {
+    return Compare(c_str(), static_cast<std::size_t>(length()), other.c_str(),
+                   static_cast<std::size_t>(other.length()));
+}
 
 int zem_string::equalsIgnoreCase(const char* text) const {
+    const char* mine = c_str();
+    const int held = length();
     const char* other = OrEmpty(text);
-    std::size_t i = 0;
-    for (; i < text_.size() && other[i] != '\0'; ++i) {
-        int a = FoldCase(text_[i]);
+    int i = 0;
+    for (; i < held && other[i] != '\0'; ++i) {
+        int a = FoldCase(mine[i]);
         int b = FoldCase(other[i]);
         if (a != b) return a < b ? -1 : 1;
     }
-    if (i < text_.size()) return 1;
+    if (i < held) return 1;
     if (other[i] != '\0') return -1;
     return 0;
 }
 
 int zem_string::indexOf(const char* text) const {
     if (!text) return -1;
-    return Position(text_.find(text));
+    const std::size_t wanted = std::strlen(text);
+    const std::size_t held = static_cast<std::size_t>(length());
+    if (wanted == 0) return 0;
+    if (wanted > held) return -1;
+    const char* mine = c_str();
+    const std::size_t last = held - wanted;  // the last position it can start at
+    for (std::size_t at = 0; at <= last;) {
+        const void* first = std::memchr(mine + at, text[0], last - at + 1);
+        if (!first) return -1;
+        at = static_cast<std::size_t>(static_cast<const char*>(first) - mine);
+        if (std::memcmp(mine + at, text, wanted) == 0) return static_cast<int>(at);
+        ++at;
+    }
+    return -1;
 }
 
-int zem_string::indexOf(char c) const { return Position(text_.find(c)); }
+int zem_string::indexOf(char c) const { return indexOf(c, 0); }
 
 int zem_string::indexOf(char c, int from) const {
     if (from < 0) from = 0;
-    if (from >= length()) return -1;
-    return Position(text_.find(c, static_cast<std::size_t>(from)));
+    const int held = length();
+    if (from >= held) return -1;
+    const char* mine = c_str();
+    const void* found = std::memchr(mine + from, c, static_cast<std::size_t>(held - from));
+    return found ? static_cast<int>(static_cast<const char*>(found) - mine) : -1;
 }
 
 zem_string& zem_string::append(const char* text) {
-    if (text) text_.append(text, CheckedLength(text, text_.size()));
+    if (text) appendBytes(text, CheckedLength(text, length()));
     return *this;
 }
 
 zem_string& zem_string::append(char c) {
-    if (text_.size() >= static_cast<std::size_t>(kMaxLength)) {
-        throw std::length_error("zem_string: text longer than 2147483647 bytes");
-    }
-    text_.push_back(c);
+    if (length() >= kMaxLength) TooLong();
+    appendBytes(&c, 1);
+    return *this;
+}
+
+zem_string& zem_string::append(const char* text, int length) {
+    const int checked = CheckedCount(length, this->length());
+    if (text) appendBytes(text, checked);
     return *this;
 }
 
 void zem_string::substr(int start, int count, zem_string& out) const {
-    std::string part;  // built apart, so out may be this object
-    if (start >= 0 && start <= length() && count > 0) {
-        part = text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+    const int held = length();
+    if (start >= 0 && start <= held && count > 0) {
+        const int available = held - start;
+        out.assignBytes(c_str() + start, count < available ? count : available);  // out may be this object
+    } else {
+        out.assignBytes("", 0);
     }
-    out.text_.swap(part);
 }
 
 void zem_string::replace(const char* text) {
     const char* from = OrEmpty(text);
-    std::string next(from, CheckedLength(from, 0));  // text may point into this object
-    text_.swap(next);
+    assignBytes(from, CheckedLength(from, 0));
+}
+
+zem_string& zem_string::assign(const char* text, int length) {
+    const int checked = CheckedCount(length, 0);
+    if (text) {
+        assignBytes(text, checked);
+    } else {
+        assignBytes("", 0);
+    }
+    return *this;
 }
