@@ -1,7 +1,9 @@
 #include "registry.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <typeinfo>
 
 namespace zemhost {
 
@@ -13,7 +15,20 @@ std::unique_ptr<MsgSetRequest> Create() {
 }
 
 template <class Rq>
+NewRequest New() {
+    Rq* made = new Rq;
+    NewRequest out;
+    out.request.reset(made);
+    out.parseable = made;
+    return out;
+}
+
+template <class Rq>
 SAXParseable* Parseable(MsgSetRequest& request) {
+    // The registry's own requests are exactly Rq, which the type alone
+    // tells; a class a host derives from Rq takes the search of the
+    // hierarchy.
+    if (typeid(request) == typeid(Rq)) return static_cast<Rq*>(&request);
     Rq* concrete = dynamic_cast<Rq*>(&request);
     return concrete ? static_cast<SAXParseable*>(concrete) : nullptr;
 }
@@ -43,14 +58,28 @@ bool Assign(MsgSetRequest& to, const MsgSetRequest& from) {
 std::vector<RequestEntry> BuildEntries() {
     std::vector<RequestEntry> entries = {
 #define ZEMGEN_REQUEST(Rq, name, Rs) \
-    RequestEntry{name, #Rq, #Rs, &Create<Rq>, &Parseable<Rq>, &Respond<Rq, Rs>, &Copy<Rq>, &Assign<Rq>},
+    RequestEntry{name, #Rq, #Rs, &Create<Rq>, &Parseable<Rq>, &Respond<Rq, Rs>, &Copy<Rq>, &Assign<Rq>, \
+                 TAG_UNKNOWN, &New<Rq>},
 #include <zemgen/requests.def>
 #undef ZEMGEN_REQUEST
     };
     std::sort(entries.begin(), entries.end(), [](const RequestEntry& a, const RequestEntry& b) {
         return std::strcmp(a.elementName, b.elementName) < 0;
     });
+    for (RequestEntry& entry : entries) entry.tag = TagDefs::Lookup(zem_string(entry.elementName));
     return entries;
+}
+
+// Indexed by tag, up to the highest tag of a request.
+std::vector<const RequestEntry*> BuildTagTable() {
+    std::vector<const RequestEntry*> byTag;
+    for (const RequestEntry& entry : AllRequests()) {
+        if (entry.tag < 0) continue;
+        const std::size_t at = static_cast<std::size_t>(entry.tag);
+        if (at >= byTag.size()) byTag.resize(at + 1, nullptr);
+        byTag[at] = &entry;
+    }
+    return byTag;
 }
 
 }  // namespace
@@ -68,6 +97,12 @@ const RequestEntry* FindRequest(const std::string& elementName) {
                                   });
     if (found == entries.end() || elementName != found->elementName) return nullptr;
     return &*found;
+}
+
+const RequestEntry* FindRequest(int tag) {
+    static const std::vector<const RequestEntry*> byTag = BuildTagTable();
+    if (tag < 0 || static_cast<std::size_t>(tag) >= byTag.size()) return nullptr;
+    return byTag[static_cast<std::size_t>(tag)];
 }
 
 }  // namespace zemhost

@@ -9,6 +9,12 @@
 
 namespace zemhost {
 
+// A new request and its parse side, as an entry makes them.
+struct NewRequest {
+    std::unique_ptr<MsgSetRequest> request;
+    SAXParseable* parseable = nullptr;  // request's own; never null beside a request
+};
+
 // One request element of the protocol with its request and response classes.
 struct RequestEntry {
     const char* elementName;    // "PaymentMethodAddRq"
@@ -26,6 +32,12 @@ struct RequestEntry {
     // Assigns from to to, both of this entry's class; false, and nothing
     // done, when either is of another class.
     bool (*assignRequest)(MsgSetRequest& to, const MsgSetRequest& from);
+
+    // The tag of elementName (TagDefs::Lookup).
+    int tag;
+    // A new request of this entry's class with its parse side, which takes
+    // no cast: what a driver makes for each request element.
+    NewRequest (*newRequest)();
 };
 
 // Every request the library knows, sorted by element name.
@@ -33,6 +45,9 @@ const std::vector<RequestEntry>& AllRequests();
 
 // The entry of a request element, null when the protocol has none.
 const RequestEntry* FindRequest(const std::string& elementName);
+// The entry of a request element by its tag, null for any other tag (of no
+// request, unknown or out of range). A table lookup: no name is compared.
+const RequestEntry* FindRequest(int tag);
 
 }  // namespace zemhost
 
