@@ -16,6 +16,8 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <iostream>
+#include <istream>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -144,6 +146,18 @@ inline std::string Tail(const std::string& text) {
     return out;
 }
 
+// What a file is called in messages: "-" is standard input.
+inline std::string FileName(const std::string& path) { return path == "-" ? "<stdin>" : Tail(path); }
+
+// The element (and attribute) whose callback refused the request, and where
+// it starts: the dictionary's message names unknown names alike.
+inline std::string FailurePlace(const zemhost::CallbackFailure* failure) {
+    if (!failure) return "";
+    std::string place = " element=" + Field(failure->element.c_str());
+    if (!failure->attribute.empty()) place += " attribute=" + Field(failure->attribute.c_str());
+    return place + " line=" + std::to_string(failure->line) + " column=" + std::to_string(failure->column);
+}
+
 inline std::string RequestID(const MsgSetRequest* request) {
     const zem_string* id = request ? request->GetRequestID() : nullptr;
     return id ? Field(id->c_str()) : "-";
@@ -168,25 +182,50 @@ inline std::string StatusLine(const std::string& element, MsgSetRequest& request
     return line + '\n';
 }
 
-// Checks one file; answers the exit status it calls for. Throws only what a
-// request's own reporting threw (std::bad_alloc, say).
-inline int CheckFile(SaxDriver& driver, const std::string& path, std::ostream& out, std::ostream& err) {
+// The root element of a message set.
+constexpr const char kRootName[] = "VDXMLMsgsRq";
+
+// Checks one file ("-": standard input), each line of its output after
+// prefix; answers the exit status it calls for. Throws only what a request's
+// own reporting threw (std::bad_alloc, say).
+inline int CheckFile(SaxDriver& driver, const std::string& path, std::istream& standardInput,
+                     const std::string& prefix, std::ostream& out, std::ostream& err) {
     // Each document is a message set of its own: names defined in one are
     // unknown to the next.
     MacroManager::GetMacroManager()->Clear();
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int cause = errno;
-        out.flush();
-        err << path << ": cannot open: " << (cause ? std::strerror(cause) : "unknown error") << '\n';
-        return 2;
+    const std::string name = FileName(path);
+    std::ifstream file;
+    std::istream* in = &standardInput;
+    if (path != "-") {
+        errno = 0;
+        file.open(path, std::ios::binary);
+        if (!file) {
+            const int cause = errno;
+            out.flush();
+            err << name << ": cannot open: " << (cause ? std::strerror(cause) : "unknown error") << '\n';
+            return 2;
+        }
+        in = &file;
     }
 
     std::unique_ptr<MsgSetRequest> request;
     bool unread = false;
+    size_t children = 0;
+    bool rootChecked = false;
+
+    // A document that is not a message set is checked all the same; the
+    // reader is told before its first line.
+    auto checkRoot = [&] {
+        if (rootChecked || driver.RootName().empty()) return;
+        rootChecked = true;
+        if (driver.RootName() == kRootName) return;
+        out.flush();
+        err << name + ": root element is " + Field(driver.RootName().c_str()) + ", not " + kRootName + '\n';
+    };
 
     auto factory = [&](const std::string& element) -> SAXParseable* {
+        checkRoot();
+        ++children;
         request.reset();
         const RequestEntry* entry = FindRequest(element);
         if (!entry) return nullptr;
@@ -197,49 +236,83 @@ inline int CheckFile(SaxDriver& driver, const std::string& path, std::ostream& o
         // Each line is made whole before it is written, so a failure leaves
         // no part of one.
         if (error) {
-            out << Field(element.c_str()) + " requestID=" + RequestID(request.get()) + ": parse error: " +
-                       Tail(*error) + '\n';
+            out << prefix + Field(element.c_str()) + " requestID=" + RequestID(request.get()) +
+                       FailurePlace(driver.Failure()) + ": parse error: " + Tail(*error) + '\n';
             unread = true;
         } else if (!target) {
-            out << Field(element.c_str()) + ": no such request\n";
+            out << prefix + Field(element.c_str()) + ": no such request\n";
             unread = true;
         } else {
-            out << StatusLine(element, *request);
+            out << prefix + StatusLine(element, *request);
         }
         request.reset();
     };
 
     std::string error;
-    if (!driver.ParseDocument(in, factory, done, &error)) {
+    const bool read = driver.ParseDocument(*in, factory, done, &error);
+    checkRoot();
+    if (!read) {
         out.flush();
-        err << path << ": " << Tail(error) << '\n';
+        err << name << ": " << Tail(error) << '\n';
         return 2;
+    }
+    if (children == 0) {
+        out.flush();
+        err << name << ": no requests\n";
     }
     return unread ? 1 : 0;
 }
 
-// Checks each file in turn; answers the checker's exit status. A file that
-// fails, however it fails, counts as unreadable and the next one is checked.
-inline int Run(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+// Checks each file in turn ("-" reads input); answers the checker's exit
+// status. A file that fails, however it fails, counts as unreadable and the
+// next one is checked. With more than one file, each line of output starts
+// with the name of its file.
+inline int Run(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err,
+               std::istream& input = std::cin) {
     int result = 0;
     std::unique_ptr<SaxDriver> driver;
     for (const std::string& path : paths) {
         int status;
+        std::string name;  // stays empty when even that cannot be made
         try {
+            name = FileName(path);
             if (!driver) driver.reset(new SaxDriver);
-            status = CheckFile(*driver, path, out, err);
+            status = CheckFile(*driver, path, input, paths.size() > 1 ? name + ": " : std::string(), out, err);
         } catch (const std::bad_alloc&) {
             out.flush();
-            err << path << ": out of memory\n";
+            err << (name.empty() ? path : name) << ": out of memory\n";
             status = 2;
         } catch (const std::exception& e) {
             out.flush();
-            err << path << ": " << e.what() << '\n';
+            err << (name.empty() ? path : name) << ": " << e.what() << '\n';
             status = 2;
         }
         if (status > result) result = status;
     }
     return result;
+}
+
+constexpr const char kUsage[] = "usage: zemmorlax-check [--help] FILE...\n";
+constexpr const char kHelp[] =
+    "Reads each FILE (\"-\" is standard input), a document of requests, and prints\n"
+    "one line per request: its element, requestID and status after validation, or\n"
+    "why it could not be read. With more than one FILE each line starts with the\n"
+    "file's name. Exit status: 0 when every request was read, 1 when some could\n"
+    "not be, 2 when a file could not be read or is not well-formed XML.\n";
+
+// The program, given its arguments (without its own name).
+inline int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "-h" || arg == "--help") {
+            out << kUsage << kHelp;
+            return 0;
+        }
+    }
+    if (args.empty()) {
+        err << kUsage;
+        return 2;
+    }
+    return Run(args, out, err, in);
 }
 
 }  // namespace check

@@ -172,18 +172,27 @@ public:
     }
     size_t TextLimit() const { return textLimit_; }
 
+    const CallbackFailure* Failure() const { return failed_ ? &site_ : nullptr; }
+    const std::string& RootName() const { return rootName_; }
+
 private:
     // Depth of the element that stands for the object being fed: a child of
     // the document's root, or the snippet's root.
     static constexpr int kDocumentRootDepth = 2;
     static constexpr int kSnippetRootDepth = 1;
 
+    struct Position {
+        unsigned long line;
+        unsigned long column;
+    };
     struct Frame {
         SAXParseable* object;
         int tag;
+        Position start;
     };
     struct Attribute {
         int tag;
+        std::string name;
         std::string value;
     };
 
@@ -196,6 +205,7 @@ private:
         pendingAttributeCount_ = 0;
         failed_ = false;
         failure_.clear();
+        rootName_.clear();
         currentTarget_ = nullptr;
         hostError_ = nullptr;
         stopped_ = false;
@@ -284,6 +294,12 @@ private:
                std::to_string(XML_GetCurrentColumnNumber(parser_.get()) + 1) + ": ";
     }
 
+    // Where the current start tag is, for a callback that may fail later.
+    Position Here() const {
+        return Position{static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_.get())),
+                        static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_.get())) + 1};
+    }
+
     // Ends the document as unreadable, with reason at the current position.
     void Refuse(const char* reason) {
         refusal_ = Where() + reason;
@@ -312,29 +328,34 @@ private:
         return tag;
     }
 
-    // Every call into an object goes through here: what it throws ends the
-    // feeding of the current root child, except an allocation failure, which
-    // ends the document (at the Boundary, before it could reach expat).
+    // Every call into an object goes through here, with the element it is
+    // about (and the attribute, if any): what it throws ends the feeding of
+    // the current root child, except an allocation failure, which ends the
+    // document (at the Boundary, before it could reach expat).
     template <class Call>
-    void Guard(Call&& call) {
+    void Guard(const char* element, const Position& at, const char* attribute, Call&& call) {
         try {
             call();
         } catch (const std::bad_alloc&) {
             throw;  // not the object's refusal: the whole document fails
         } catch (const SAXParseHandlerException& e) {
-            Fail(e.GetMessage().c_str());
+            Fail(e.GetMessage().c_str(), element, at, attribute);
         } catch (const std::exception& e) {
-            Fail(e.what());
+            Fail(e.what(), element, at, attribute);
         } catch (...) {
-            Fail("unknown exception");
+            Fail("unknown exception", element, at, attribute);
         }
     }
 
     // Ends the feeding of the current object: nothing more of it is
     // delivered.
-    void Fail(const char* message) {
+    void Fail(const char* message, const char* element, const Position& at, const char* attribute) {
         failed_ = true;
         failure_ = message ? message : "";
+        site_.element = element;
+        site_.attribute = attribute ? attribute : "";
+        site_.line = at.line;
+        site_.column = at.column;
         frames_.clear();
         pending_ = false;
         if (depth_ >= fedDepth_) skipDepth_ = fedDepth_;
@@ -345,7 +366,7 @@ private:
             if (!Fits(std::strlen(a[1]))) return;
             const int tag = Tag(a[0]);
             Assign(attributeValue_, a[1]);
-            Guard([&] { object->HandleAttribute(tag, &attributeValue_); });
+            Guard(currentName_.c_str(), fedStart_, a[0], [&] { object->HandleAttribute(tag, &attributeValue_); });
         }
     }
 
@@ -353,26 +374,28 @@ private:
         for (size_t i = 0; i < pendingAttributeCount_ && !failed_; ++i) {
             const Attribute& a = pendingAttributes_[i];
             Assign(attributeValue_, a.value.c_str());
-            Guard([&] { object->HandleAttribute(a.tag, &attributeValue_); });
+            Guard(pendingName_.c_str(), pendingStart_, a.name.c_str(),
+                  [&] { object->HandleAttribute(a.tag, &attributeValue_); });
         }
     }
 
     void BeginFed(const char* name, const char** attributes) {
         currentName_ = name;
+        fedStart_ = Here();
         currentTarget_ = nullptr;
         failed_ = false;
         const int tag = Tag(name);
         if (fedDepth_ == kSnippetRootDepth) {
             currentTarget_ = feedTarget_;
         } else {
-            Guard([&] { currentTarget_ = (*factory_)(currentName_); });
+            Guard(name, fedStart_, nullptr, [&] { currentTarget_ = (*factory_)(currentName_); });
             if (failed_) return;
         }
         if (!currentTarget_) {
             skipDepth_ = depth_;
             return;
         }
-        frames_.push_back(Frame{currentTarget_, tag});
+        frames_.push_back(Frame{currentTarget_, tag, fedStart_});
         DeliverAttributes(currentTarget_, attributes);
     }
 
@@ -392,6 +415,8 @@ private:
     void BeginPending(const char* name, const char** attributes) {
         pending_ = true;
         pendingTag_ = Tag(name);
+        pendingName_.assign(name);
+        pendingStart_ = Here();
         pendingText_.clear();
         size_t count = 0;
         for (const char** a = attributes; a[0]; a += 2, ++count) {
@@ -399,6 +424,7 @@ private:
             if (count == pendingAttributes_.size()) pendingAttributes_.emplace_back();
             Attribute& slot = pendingAttributes_[count];
             slot.tag = Tag(a[0]);
+            slot.name.assign(a[0]);
             slot.value.assign(a[1]);
         }
         pendingAttributeCount_ = count;
@@ -409,13 +435,13 @@ private:
         pending_ = false;
         SAXParseable* holder = frames_.back().object;
         SAXParseable* child = nullptr;
-        Guard([&] { child = holder->HandleAggregate(pendingTag_); });
+        Guard(pendingName_.c_str(), pendingStart_, nullptr, [&] { child = holder->HandleAggregate(pendingTag_); });
         if (failed_) return;
         if (!child) {
             skipDepth_ = depth_ - 1;  // the pending element, parent of the one starting
             return;
         }
-        frames_.push_back(Frame{child, pendingTag_});
+        frames_.push_back(Frame{child, pendingTag_, pendingStart_});
         DeliverPendingAttributes(child);
     }
 
@@ -424,23 +450,27 @@ private:
         pending_ = false;
         SAXParseable* holder = frames_.back().object;
         const int tag = pendingTag_;
+        const char* name = pendingName_.c_str();
         if (IsAggregateTag(tag) && IsBlank(pendingText_)) {
             SAXParseable* child = nullptr;
-            Guard([&] { child = holder->HandleAggregate(tag); });
+            Guard(name, pendingStart_, nullptr, [&] { child = holder->HandleAggregate(tag); });
             if (failed_ || !child) return;
             DeliverPendingAttributes(child);
-            if (!failed_) Guard([&] { child->HandleEnd(tag); });
+            if (!failed_) Guard(name, pendingStart_, nullptr, [&] { child->HandleEnd(tag); });
             return;
         }
         Assign(value_, pendingText_.c_str());
-        Guard([&] { holder->HandleElement(tag, &value_); });
+        Guard(name, pendingStart_, nullptr, [&] { holder->HandleElement(tag, &value_); });
         DeliverPendingAttributes(holder);
     }
 
     void StartElement(const char* name, const char** attributes) {
         ++depth_;
         if (skipDepth_ != 0) return;
-        if (depth_ < fedDepth_) return;  // the document's root
+        if (depth_ < fedDepth_) {  // the document's root
+            rootName_.assign(name);
+            return;
+        }
         if (depth_ == fedDepth_) {
             BeginFed(name, attributes);
             return;
@@ -452,7 +482,7 @@ private:
         BeginPending(name, attributes);
     }
 
-    void EndElement() {
+    void EndElement(const char* name) {
         const int ending = depth_--;
         if (skipDepth_ != 0) {
             if (ending > skipDepth_) return;
@@ -466,7 +496,7 @@ private:
         } else if (!frames_.empty()) {
             const Frame frame = frames_.back();
             frames_.pop_back();
-            Guard([&] { frame.object->HandleEnd(frame.tag); });
+            Guard(name, frame.start, nullptr, [&] { frame.object->HandleEnd(frame.tag); });
         }
         if (ending == fedDepth_) EndFed();
     }
@@ -509,8 +539,8 @@ private:
     static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attributes) {
         Boundary(self, [&](Impl& impl) { impl.StartElement(name, attributes); });
     }
-    static void XMLCALL OnEnd(void* self, const XML_Char*) {
-        Boundary(self, [](Impl& impl) { impl.EndElement(); });
+    static void XMLCALL OnEnd(void* self, const XML_Char* name) {
+        Boundary(self, [&](Impl& impl) { impl.EndElement(name); });
     }
     static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
         Boundary(self, [&](Impl& impl) { impl.Text(text, length); });
@@ -544,14 +574,19 @@ private:
     // The objects of the open aggregates, the fed object at the bottom.
     std::vector<Frame> frames_;
 
+    std::string rootName_;
     std::string currentName_;
+    Position fedStart_{0, 0};
     SAXParseable* currentTarget_ = nullptr;
     bool failed_ = false;
     std::string failure_;
+    CallbackFailure site_;  // of failure_
 
     // The innermost element, while it is not known whether children follow.
     bool pending_ = false;
     int pendingTag_ = -1;
+    std::string pendingName_;
+    Position pendingStart_{0, 0};
     std::string pendingText_;
     std::vector<Attribute> pendingAttributes_;  // slots are reused
     size_t pendingAttributeCount_ = 0;
@@ -569,6 +604,10 @@ SaxDriver::~SaxDriver() = default;
 void SaxDriver::SetTextLimit(size_t bytes) { impl_->SetTextLimit(bytes); }
 
 size_t SaxDriver::TextLimit() const { return impl_->TextLimit(); }
+
+const CallbackFailure* SaxDriver::Failure() const { return impl_->Failure(); }
+
+const std::string& SaxDriver::RootName() const { return impl_->RootName(); }
 
 bool SaxDriver::ParseDocument(const std::string& xml, const RootChildFactory& factory, const RootChildDone& done,
                               std::string* error) {

@@ -37,8 +37,8 @@ using RootChildDone =
 // tags through TagDefs::Lookup.
 //
 // An exception thrown by a callback never reaches expat: its message is
-// kept, the rest of the current root child (or snippet) is skipped, and
-// parsing goes on. std::bad_alloc is the exception: wherever allocation
+// kept with the place of the callback (Failure()), the rest of the current
+// root child (or snippet) is skipped, and parsing goes on. std::bad_alloc is the exception: wherever allocation
 // fails, the parser is stopped and the document fails with "out of memory".
 //
 // A document is refused, as unreadable, when it has a document type
@@ -50,6 +50,16 @@ using RootChildDone =
 // One driver serves any number of documents, one at a time; it reuses its
 // buffers between them. It is not for use by two threads at once; drivers
 // of their own may parse on several threads.
+// Where a callback threw: the element it was handed (or whose attribute it
+// was handed), with the names as the document spells them, which is all a
+// reader can go by when the dictionary has no tag for a name.
+struct CallbackFailure {
+    std::string element;
+    std::string attribute;  // empty unless the callback was handed an attribute
+    unsigned long line = 0;    // of the element's start tag, counted from 1
+    unsigned long column = 0;  // likewise, in characters
+};
+
 class SaxDriver {
 public:
     SaxDriver();
@@ -76,6 +86,15 @@ public:
     // target, then target.HandleEnd(root tag). Answers false for malformed
     // XML (message as above) or when a callback threw (its message).
     bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error);
+
+    // The place of the callback that threw: set while done is told of an
+    // error, and after a FeedElement that a callback failed, until the next
+    // parse; else null.
+    const CallbackFailure* Failure() const;
+
+    // The name of the document's root element, once its start tag has been
+    // read (empty before, and for a snippet).
+    const std::string& RootName() const;
 
     // The longest text, in bytes, that a callback is handed: by default, and
     // at most, zem_string::kMaxLength, since the classes count in ints. A

@@ -1,13 +1,19 @@
 #!/bin/sh
 # Runs the checker on a sample document and compares what it prints with the
 # expected output; the sample holds unreadable requests, so the checker must
-# also exit with status 1 (or the status given as the fourth argument).
+# also exit with status 1 (or the status given as the fourth argument). With
+# --stdin the sample is read from standard input, as "-".
 #
-# usage: run_checker_test.sh CHECKER SAMPLE EXPECTED [STATUS]
+# usage: run_checker_test.sh [--stdin] CHECKER SAMPLE EXPECTED [STATUS]
 set -u
 
+stdin=0
+if [ $# -gt 0 ] && [ "$1" = --stdin ]; then
+    stdin=1
+    shift
+fi
 if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-    echo "usage: $0 CHECKER SAMPLE EXPECTED [STATUS]" >&2
+    echo "usage: $0 [--stdin] CHECKER SAMPLE EXPECTED [STATUS]" >&2
     exit 2
 fi
 checker=$1
@@ -18,7 +24,11 @@ want_status=${4:-1}
 actual=$(mktemp) || exit 2
 trap 'rm -f "$actual"' EXIT
 
-"$checker" "$sample" >"$actual"
+if [ "$stdin" -eq 1 ]; then
+    "$checker" - <"$sample" >"$actual"
+else
+    "$checker" "$sample" >"$actual"
+fi
 status=$?
 
 failed=0

@@ -154,6 +154,7 @@ struct Journal {
     std::set<int> throwOn;        // HandleElement throws SAXParseHandlerException
     std::set<int> throwStdOn;     // HandleAggregate throws std::runtime_error
     std::set<int> throwOnAttribute;
+    std::set<int> throwOnEnd;     // HandleEnd throws std::runtime_error
 
     std::string Joined() const {
         std::string out;
@@ -190,7 +191,10 @@ public:
             throw SAXParseHandlerException(("refused attribute " + TagName(tag)).c_str());
         }
     }
-    void HandleEnd(int tag) override { Log("end " + TagName(tag)); }
+    void HandleEnd(int tag) override {
+        Log("end " + TagName(tag));
+        if (journal_.throwOnEnd.count(tag)) throw std::runtime_error("cannot end " + TagName(tag));
+    }
 
 private:
     void Log(const std::string& line) { journal_.lines.push_back(path_ + " " + line); }
@@ -456,15 +460,20 @@ INSTANTIATE_TEST_SUITE_P(
 // Driver: documents of requests
 
 // Feeds every root child into a FakeNode of its own and records what the
-// done callback is told, as "done <name>[ error=<message>][ skipped]".
+// done callback is told, as "done <name>[ error=<message>][ skipped]", and,
+// given the driver, where the failing callback was, as
+// " at <element>[ <attribute>] <line>:<column>".
 struct DocumentRun {
     Journal journal;
     std::set<std::string> unknown;
+    std::set<std::string> unmade;  // the factory throws for these
+    const SaxDriver* driver = nullptr;
     std::vector<std::unique_ptr<FakeNode>> nodes;
 
     zemhost::RootChildFactory Factory() {
         return [this](const std::string& name) -> SAXParseable* {
             journal.lines.push_back("start " + name);
+            if (unmade.count(name)) throw std::runtime_error("cannot make " + name);
             if (unknown.count(name)) return nullptr;
             nodes.push_back(std::make_unique<FakeNode>(journal, name));
             return nodes.back().get();
@@ -475,6 +484,11 @@ struct DocumentRun {
             std::string line = "done " + name;
             if (error) line += " error=" + *error;
             if (!target) line += " skipped";
+            if (const zemhost::CallbackFailure* failure = driver ? driver->Failure() : nullptr) {
+                line += " at " + failure->element + (failure->attribute.empty() ? "" : " " + failure->attribute) +
+                        " " + std::to_string(failure->line) + ":" + std::to_string(failure->column);
+            }
+            if (driver && !error && driver->Failure()) line += " (a place without an error)";
             journal.lines.push_back(line);
         };
     }
@@ -570,6 +584,68 @@ TEST(DriverDocument, FactoryExceptionIsTheChildsError) {
     ASSERT_TRUE(ok);
     EXPECT_EQ((std::vector<std::string>{"A: cannot make A", "B"}), done);
     EXPECT_EQ("B elem Name='y'\nB end ?\n", journal.Joined());
+}
+
+// Whichever callback throws, the caller learns the element it was about (and
+// the attribute), as the document names them, and where its start tag is.
+TEST(DriverDocument, AFailureNamesTheElementAndWhereItStarts) {
+    const std::string xml =
+        "<Msgs>\n"
+        "<A><Name>a</Name><FullName>first\n"
+        "line</FullName></A>\n"
+        "  <B><NameFilter><NameRangeFilter><Name>in</Name></NameRangeFilter></NameFilter></B>\n"
+        "<C requestID=\"3\" defMacro=\"m\"/>\n"
+        "<D><ListID defMacro=\"m\">x</ListID></D>\n"
+        "<E><NameFilter defMacro=\"m\"><Name>x</Name></NameFilter></E>\n"
+        "<F><Name>\xC3\xA9</Name><NameRangeFilter/></F>\n"
+        "<G><NameFilter><Name>x</Name></NameFilter></G>\n"
+        "<Z><Name>x</Name></Z>\n"
+        "<OK/>\n"
+        "</Msgs>\n";
+    SaxDriver driver;
+    for (bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "whole");
+        DocumentRun run;
+        run.driver = &driver;
+        run.unmade.insert("Z");
+        run.journal.throwOn.insert(TagOf("FullName"));
+        run.journal.throwStdOn.insert(TagOf("NameRangeFilter"));
+        run.journal.throwOnAttribute.insert(TagOf("defMacro"));
+        run.journal.throwOnEnd.insert(TagOf("NameFilter"));
+        std::string error;
+        std::istringstream in(xml);
+        const bool ok = stream ? driver.ParseDocument(in, run.Factory(), run.Done(), &error)
+                               : driver.ParseDocument(xml, run.Factory(), run.Done(), &error);
+        ASSERT_TRUE(ok) << error;
+        std::vector<std::string> done;
+        for (const std::string& line : run.journal.lines) {
+            if (line.compare(0, 5, "done ") == 0) done.push_back(line);
+        }
+        EXPECT_EQ((std::vector<std::string>{
+                      // the start tag's place, not the end tag's
+                      "done A error=refused FullName at FullName 2:18",
+                      // the aggregate's place, not its first child's, whose start tells it has children
+                      "done B error=no room for NameRangeFilter at NameRangeFilter 4:18",
+                      "done C error=refused attribute defMacro at C defMacro 5:1",
+                      "done D error=refused attribute defMacro at ListID defMacro 6:4",
+                      "done E error=refused attribute defMacro at NameFilter defMacro 7:4",
+                      "done F error=no room for NameRangeFilter at NameRangeFilter 8:18",  // in characters
+                      "done G error=cannot end NameFilter at NameFilter 9:4",
+                      "done Z error=cannot make Z skipped at Z 10:1",
+                      "done OK",
+                  }),
+                  done);
+        EXPECT_EQ(nullptr, driver.Failure());
+    }
+
+    // Lines are counted across the chunks of a stream.
+    DocumentRun run;
+    run.driver = &driver;
+    run.journal.throwOn.insert(TagOf("FullName"));
+    std::istringstream in("<M>" + std::string(200000, '\n') + "<A> <FullName>x</FullName></A></M>");
+    std::string error;
+    ASSERT_TRUE(driver.ParseDocument(in, run.Factory(), run.Done(), &error)) << error;
+    EXPECT_EQ("done A error=refused FullName at FullName 200001:5", run.journal.lines.back());
 }
 
 TEST(DriverDocument, DoneExceptionStopsParsingAndReachesTheCaller) {
@@ -709,6 +785,26 @@ TEST(DriverFeed, CallbackExceptionEndsTheSnippet) {
     journal.lines.clear();
     EXPECT_TRUE(driver.FeedElement("<X><Name>d</Name></X>", root, &error)) << error;
     EXPECT_EQ("R elem Name='d'\nR end ?\n", journal.Joined());
+}
+
+TEST(DriverFeed, AFailureNamesItsPlace) {
+    Journal journal;
+    journal.throwOn.insert(TagOf("FullName"));
+    FakeNode root(journal, "R");
+    SaxDriver driver;
+    std::string error;
+    EXPECT_FALSE(driver.FeedElement("<X>\n <Name>a</Name><FullName>b</FullName></X>", root, &error));
+    EXPECT_EQ("refused FullName", error);
+    const zemhost::CallbackFailure* failure = driver.Failure();
+    ASSERT_NE(nullptr, failure);
+    EXPECT_EQ("FullName", failure->element);
+    EXPECT_EQ("", failure->attribute);
+    EXPECT_EQ(2u, failure->line);
+    EXPECT_EQ(16u, failure->column);
+    EXPECT_EQ("", driver.RootName());  // a snippet's root is the fed element
+
+    EXPECT_TRUE(driver.FeedElement("<X><Name>c</Name></X>", root, &error)) << error;
+    EXPECT_EQ(nullptr, driver.Failure());
 }
 
 TEST(DriverFeed, MalformedSnippet) {
@@ -1281,8 +1377,8 @@ TEST(Checker, ARequestIsAlwaysOneLine) {
               "param1=\"Corporate Purchasing Card - Visa\" param2=\"Name\"\n"
               "PaymentMethodAddRq requestID=\"\\u202E0=sutats\" status=3010 param1=\"no\\u2028status=0\" "
               "param2=\"IsActive\"\n"
-              "PaymentMethodAddRq requestID=3: parse error: unexpected tag 'FullName' with value "
-              "'a\\rShipMethodAddRq requestID=4 status=0'.\n",
+              "PaymentMethodAddRq requestID=3 element=FullName line=1 column=414: parse error: unexpected tag "
+              "'FullName' with value 'a\\rShipMethodAddRq requestID=4 status=0'.\n",
               run.out);
 }
 
@@ -1298,7 +1394,7 @@ TEST(Checker, ADocumentTypeDeclarationFailsItsFileOnly) {
     const CheckRun run = RunChecker({dtd, plain});
     EXPECT_EQ(2, run.status);
     EXPECT_EQ(dtd + ": line 1, column 23: document type declarations are not accepted\n", run.err);
-    EXPECT_EQ("PaymentMethodAddRq requestID=- status=0\n", run.out);
+    EXPECT_EQ(plain + ": PaymentMethodAddRq requestID=- status=0\n", run.out);
 }
 
 TEST(Checker, CardAndNationalInsuranceNumbersAreMasked) {
@@ -1327,13 +1423,162 @@ TEST(Checker, CardAndNationalInsuranceNumbersAreMasked) {
               "param2=\"CreditCardNumber\"\n"
               "EmployeeAddRq requestID=2 status=3070 param1=\"**************7890\" param2=\"NiNumber\"\n"
               "VendorAddRq requestID=3 status=3070 param1=\"**************00-1\" param2=\"VendorTaxIdent\"\n"
-              "PaymentMethodAddRq requestID=4: parse error: unexpected tag 'CreditCardNumber' with value "
-              "'************1111'.\n"
-              "PaymentMethodAddRq requestID=5: parse error: unexpected tag 'CreditCardNumber' with value "
-              "'************1111'.\n"
+              "PaymentMethodAddRq requestID=4 element=PaymentMethodAddRq attribute=CreditCardNumber line=1 "
+              "column=439: parse error: unexpected tag 'CreditCardNumber' with value '************1111'.\n"
+              "PaymentMethodAddRq requestID=5 element=CreditCardNumber line=1 column=633: parse error: "
+              "unexpected tag 'CreditCardNumber' with value '************1111'.\n"
               "CustomerAddRq requestID=6 status=3070 param1=\"Name 4111 1111 1111 1111 longer than forty-one "
               "characters\" param2=\"Name\"\n",
               run.out);
+}
+
+// The dictionary's message is the same for every name it lacks; the line
+// says which element (or attribute) it was, and where.
+TEST(Checker, ARefusedElementIsNamedWithItsPlace) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.Write(
+        "refused.xml",
+        "<VDXMLMsgsRq>\n"
+        "<PaymentMethodAddRq requestID=\"1\"><PaymentMethodAdd><Name>Cash</Name>\n"
+        "  <Colour>short</Colour></PaymentMethodAdd></PaymentMethodAddRq>\n"
+        "<PaymentMethodAddRq requestID=\"2\" shade=\"dark\"/>\n"
+        "<PaymentMethodAddRq requestID=\"3\"><PaymentMethodAdd><Gr\xC3\xB6\xC3\x9F" "e>x</Gr\xC3\xB6\xC3\x9F" "e>"
+        "</PaymentMethodAdd></PaymentMethodAddRq>\n"
+        "<ShipMethodAddRq requestID=\"4\"><ShipMethodAdd><FullName>x</FullName></ShipMethodAdd></ShipMethodAddRq>\n"
+        "</VDXMLMsgsRq>\n");
+    const CheckRun run = RunChecker({file});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ("PaymentMethodAddRq requestID=1 element=Colour line=3 column=3: parse error: "
+              "unexpected tag '>>>unknown tag<<<' with value 'short'.\n"
+              "PaymentMethodAddRq requestID=2 element=PaymentMethodAddRq attribute=shade line=4 column=1: "
+              "parse error: unexpected tag '>>>unknown tag<<<' with value 'dark'.\n"
+              "PaymentMethodAddRq requestID=3 element=\"Gr\xC3\xB6\xC3\x9F" "e\" line=5 column=53: parse error: "
+              "unexpected tag '>>>unknown tag<<<' with value 'x'.\n"
+              "ShipMethodAddRq requestID=4 element=FullName line=6 column=47: parse error: "
+              "unexpected tag 'FullName' with value 'x'.\n",
+              run.out);
+}
+
+// What a document without requests, or with another root, would otherwise
+// pass over in silence goes to standard error; the exit status is the
+// document's all the same.
+TEST(Checker, NoRequestsAndAnotherRootAreTold) {
+    const struct {
+        const char* label;
+        const char* document;
+        const char* out;
+        const char* err;  // each line after "<file>: "
+        int status;
+    } rows[] = {
+        {"comment only", "<VDXMLMsgsRq>\n  <!-- none -->\n</VDXMLMsgsRq>\n", "", "no requests\n", 0},
+        {"empty root", "<VDXMLMsgsRq/>", "", "no requests\n", 0},
+        {"text only", "<VDXMLMsgsRq>text</VDXMLMsgsRq>", "", "no requests\n", 0},
+        {"unknown request", "<VDXMLMsgsRq><NoSuchRq/></VDXMLMsgsRq>", "NoSuchRq: no such request\n", "", 1},
+        {"other root", "<Requests><ShipMethodQueryRq requestID=\"1\"/></Requests>",
+         "ShipMethodQueryRq requestID=1 status=0\n", "root element is Requests, not VDXMLMsgsRq\n", 0},
+        {"other root without requests", "<x/>", "", "root element is x, not VDXMLMsgsRq\nno requests\n", 0},
+        {"root name printed as a field", "<Wurzel-\xC3\xA4 lang=\"de\"/>", "",
+         "root element is \"Wurzel-\xC3\xA4\", not VDXMLMsgsRq\nno requests\n", 0},
+        {"other root, then malformed", "<Foo><ShipMethodQueryRq/>", "ShipMethodQueryRq requestID=- status=0\n",
+         "root element is Foo, not VDXMLMsgsRq\nline 1, column 26: no element found\n", 2},
+        {"malformed before a root", "<", "", "line 1, column 1: unclosed token\n", 2},
+        {"case matters", "<vdxmlmsgsrq/>", "", "root element is vdxmlmsgsrq, not VDXMLMsgsRq\nno requests\n", 0},
+    };
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string file = dir.Write(std::string(row.label) + ".xml", row.document);
+        const CheckRun run = RunChecker({file});
+        EXPECT_EQ(row.status, run.status);
+        EXPECT_EQ(row.out, run.out);
+        std::string err;
+        std::istringstream lines(row.err);
+        for (std::string line; std::getline(lines, line);) err += file + ": " + line + "\n";
+        EXPECT_EQ(err, run.err);
+    }
+}
+
+CheckRun RunMain(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    CheckRun run;
+    run.status = check::Main(args, in, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+TEST(Checker, HelpGoesToStandardOutput) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.Write("one.xml", "<VDXMLMsgsRq><ShipMethodQueryRq/></VDXMLMsgsRq>");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {file, "--help"}, {"-h", "/nonexistent/document.xml"}}) {
+        SCOPED_TRACE(args.front());
+        const CheckRun run = RunMain(args);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(0u, run.out.find("usage: zemmorlax-check")) << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("ShipMethodQueryRq")) << "no file is checked";
+        EXPECT_EQ("", run.err);
+    }
+    const CheckRun bare = RunMain({});
+    EXPECT_EQ(2, bare.status);
+    EXPECT_EQ("", bare.out);
+    EXPECT_EQ(0u, bare.err.find("usage: zemmorlax-check")) << bare.err;
+}
+
+TEST(Checker, ADashReadsStandardInput) {
+    const std::string document =
+        "<VDXMLMsgsRq><ShipMethodQueryRq requestID=\"1\"><MaxReturned>0</MaxReturned></ShipMethodQueryRq>"
+        "</VDXMLMsgsRq>";
+    const std::string line = "ShipMethodQueryRq requestID=1 status=3085 param1=\"0\" param2=\"MaxReturned\"\n";
+    const struct {
+        const char* label;
+        std::string input;
+        std::string out;
+        std::string err;
+        int status;
+    } rows[] = {
+        {"a document", document, line, "", 0},
+        {"no requests", "<VDXMLMsgsRq/>", "", "<stdin>: no requests\n", 0},
+        {"malformed", "<VDXMLMsgsRq>", "", "<stdin>: line 1, column 14: no element found\n", 2},
+        {"nothing", "", "", "<stdin>: line 1, column 1: no element found\n", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const CheckRun run = RunMain({"-"}, row.input);
+        EXPECT_EQ(row.status, run.status);
+        EXPECT_EQ(row.out, run.out);
+        EXPECT_EQ(row.err, run.err);
+    }
+}
+
+// With more than one file each line says which file it is about; one file
+// prints its lines bare (as every test above shows).
+TEST(Checker, SeveralFilesPrefixEachLineWithTheFile) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string first = dir.Write(
+        "first.xml", "<VDXMLMsgsRq><ShipMethodQueryRq requestID=\"1\"/><NoSuchRq/></VDXMLMsgsRq>");
+    const std::string odd = dir.Write("odd\nname.xml", "<VDXMLMsgsRq><ShipMethodQueryRq/></VDXMLMsgsRq>");
+    const std::string missing = dir.path() + "/missing.xml";
+    const CheckRun run = RunMain({first, "-", odd, missing, first},
+                                 "<Other><ShipMethodQueryRq requestID=\"2\"/></Other>");
+    EXPECT_EQ(2, run.status);
+    const std::string shownOdd = dir.path() + "/odd\\nname.xml";
+    EXPECT_EQ(first + ": ShipMethodQueryRq requestID=1 status=0\n" +
+                  first + ": NoSuchRq: no such request\n"
+                  "<stdin>: ShipMethodQueryRq requestID=2 status=0\n" +
+                  shownOdd + ": ShipMethodQueryRq requestID=- status=0\n" +
+                  first + ": ShipMethodQueryRq requestID=1 status=0\n" +
+                  first + ": NoSuchRq: no such request\n",
+              run.out);
+    EXPECT_EQ("<stdin>: root element is Other, not VDXMLMsgsRq\n" + missing +
+                  ": cannot open: No such file or directory\n",
+              run.err);
 }
 
 // A buffer that never allocates: what the checker prints while allocations
@@ -1367,7 +1612,8 @@ TEST(Checker, AllocationFailureFailsOneFileAndTheNextIsChecked) {
     const std::vector<std::string> paths = {first, second};
     const CheckRun clean = RunChecker(paths);
     ASSERT_EQ(1, clean.status);
-    const std::string secondLines = "ShipMethodQueryRq requestID=3 status=3085 param1=\"0\" param2=\"MaxReturned\"\n";
+    const std::string secondLines =
+        second + ": ShipMethodQueryRq requestID=3 status=3085 param1=\"0\" param2=\"MaxReturned\"\n";
     ASSERT_EQ(secondLines.size() + clean.out.find(secondLines), clean.out.size()) << clean.out;
 
     long n = 0;
