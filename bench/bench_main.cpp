@@ -1,5 +1,6 @@
 // Throughput of reading request documents into the binding classes, against
-// expat alone and against a peer binding, and of writing results.
+// expat alone, against two peer bindings and against the least the owned
+// values cost, and of writing results.
 //
 //   a_expat     expat with empty handlers: the floor
 //   a_driver    expat through the host's driver into objects that do nothing:
@@ -10,31 +11,40 @@
 //               checker does: c without holding the document
 //   d_build     the results of as many requests written through the XML writer
 //   e_peer      the same documents bound by C++/Tree (xsdcxx over Xerces-C)
+//   f_parser    the streaming peer: C++/Parser of bench/peer_parser.xsd (xsdcxx
+//               over expat, validating), each value kept as a std::string and
+//               checked, each request counted and dropped as it ends
+//   g_replay    the library alone: the driver's callbacks for the document,
+//               recorded once, replayed into registry-made requests, each
+//               validated (SetStatus when invalid) and dropped; no parser
+//   h_floor     one new zem_string copied from each value of g, then deleted
 //   a_stream    a_driver through the driver's stream entry, read in chunks as
 //               the checker reads a file
 //   a_expat_chunks  expat fed fixed 64 KiB chunks: how this machine's expat
 //               takes one token that spans many of them
 //
-// Each at 1,000, 10,000 and 100,000 requests. The rows a to c also run over
-// documents of invoice adds with their lines (KIND/invoices/SIZE, at 100,
-// 1,000 and 10,000 invoices: about the bytes of the request documents), a
-// deeper shape with macro definitions. The rows a_expat, a_expat_chunks,
+// Documents (bench/gen_documents.py): 1,000, 10,000 and 100,000 list requests
+// (KIND/SIZE); 100, 1,000 and 10,000 invoice adds with their lines, a deeper
+// shape with macro definitions (KIND/invoices/SIZE); 1,000 and 10,000 requests
+// of a mixed message set: customers, items of three kinds, invoices and a few
+// queries (KIND/mixed/SIZE). The rows a to c, f, g and h run over all of
+// them, d and e over the list requests. The rows a_expat, a_expat_chunks,
 // a_driver and a_stream also run over one request whose requestID is a
 // single value of 50 MiB (KIND/value/50): with an expat that scans an
 // unfinished token again for each chunk, fixed chunks take quadratic time
-// there. After the runs a summary gives
-// throughput, the ratios b/a, c/a and e/c of time per document, how
-// throughput holds from the smallest document to the largest, and the heap
-// held per request. Targets are in docs/PERFORMANCE.md; nothing here fails
-// on a figure.
+// there. After the runs a summary gives, per document, the rates and the
+// ratios of time per document to expat's, g and h per value, and the heap
+// held per request, then the targets as met or missed with their figures
+// (docs/PERFORMANCE.md); nothing here fails on a figure.
 //
 // usage: zemmorlax_bench [--data=DIR] [google benchmark flags]
-//        zemmorlax_bench [--data=DIR] --profile=KIND/[invoices/]SIZE [--times=N]
+//        zemmorlax_bench [--data=DIR] --profile=KIND/[invoices/|mixed/]SIZE [--times=N]
 // The second form runs one benchmark's body N times (default 5) and nothing
 // else, for a profiler: valgrind --tool=callgrind zemmorlax_bench --profile=c_validate/10000
 
 #include "heap_count.h"
 #include "peer.h"
+#include "peer_parser.h"
 
 #include "registry.h"
 #include "sax_driver.h"
@@ -46,10 +56,13 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <iterator>
 #include <map>
@@ -69,6 +82,8 @@ namespace {
 const int kSizes[] = {1000, 10000, 100000};
 const int kInvoiceSizes[] = {100, 1000, 10000};
 const char kInvoices[] = "invoices";
+const int kMixedSizes[] = {1000, 10000};
+const char kMixed[] = "mixed";
 const int kValueMebibytes = 50;
 const char kValue[] = "value";
 
@@ -79,6 +94,7 @@ struct Document {
 
 std::map<int, Document> g_documents;
 std::map<int, Document> g_invoices;
+std::map<int, Document> g_mixed;
 Document g_value;
 
 std::string ReadFile(const std::string& path) {
@@ -212,6 +228,7 @@ public:
           }),
           done_([this, streaming](const std::string&, SAXParseable*, const std::string* error) {
               if (error) ++refused_;
+              if (onDone_) onDone_();
               if (streaming && !requests_.empty()) {
                   MsgSetRequest& request = *requests_.back();
                   if (!request.IsValid()) {
@@ -251,6 +268,8 @@ public:
     }
 
     std::vector<std::unique_ptr<MsgSetRequest>>& Requests() { return requests_; }
+    // Called as each root child ends, before a streaming binder drops it.
+    void OnDone(std::function<void()> onDone) { onDone_ = std::move(onDone); }
     int Refused() const { return refused_; }
     // Of a streaming binder's last document.
     int Streamed() const { return streamed_; }
@@ -262,6 +281,7 @@ private:
     int refused_ = 0;
     int invalid_ = 0;
     int streamed_ = 0;
+    std::function<void()> onDone_;
     zemhost::RootChildFactory factory_;
     zemhost::RootChildDone done_;
 };
@@ -394,6 +414,188 @@ void Peer(benchmark::State& state, const Document* doc) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->xml.size()));
 }
 
+// --- (f) the streaming peer ------------------------------------------------------------
+
+void StreamingPeer(benchmark::State& state, const Document* doc) {
+    zembench::StreamPeerCount count;
+    for (auto _ : state) {
+        count = zembench::StreamPeer(doc->xml);
+        benchmark::DoNotOptimize(count.requests);
+    }
+    if (static_cast<int>(count.requests) != doc->requests) {
+        state.SkipWithError("the streaming peer did not read every request");
+    }
+    state.counters["invalid"] = static_cast<double>(count.invalid);
+    state.SetItemsProcessed(state.iterations() * doc->requests);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->xml.size()));
+}
+
+// --- (g), (h) the library without a parser -----------------------------------------------
+
+// The callbacks the driver made for a document, to be made again with no
+// parser: each root child's events in order, each value a text of its own.
+struct Recording {
+    enum Kind : std::uint8_t { kAggregate, kElement, kAttribute, kEnd };
+    struct Event {
+        Kind kind;
+        int tag;
+        const zem_string* value;  // of an element or attribute
+    };
+    struct Child {
+        const zemhost::RequestEntry* entry;  // null for an element that names no request
+        std::size_t first, last;             // its events
+    };
+    std::vector<Event> events;
+    std::deque<zem_string> values;  // stable addresses
+    std::vector<Child> children;
+};
+
+// Keeps every callback; answers itself for every aggregate.
+class Recorder : public SAXParseable {
+public:
+    explicit Recorder(Recording& recording) : recording_(recording) {}
+    SAXParseable* HandleAggregate(int tag) override {
+        Add(Recording::kAggregate, tag, nullptr);
+        return this;
+    }
+    void HandleElement(int tag, const zem_string* value) override { Add(Recording::kElement, tag, value); }
+    void HandleAttribute(int tag, const zem_string* value) override { Add(Recording::kAttribute, tag, value); }
+    void HandleEnd(int tag) override { Add(Recording::kEnd, tag, nullptr); }
+
+private:
+    void Add(Recording::Kind kind, int tag, const zem_string* value) {
+        const zem_string* kept = nullptr;
+        if (value) {
+            recording_.values.emplace_back(*value);
+            kept = &recording_.values.back();
+        }
+        recording_.events.push_back(Recording::Event{kind, tag, kept});
+    }
+    Recording& recording_;
+};
+
+std::unique_ptr<Recording> Record(const Document& doc) {
+    std::unique_ptr<Recording> recording(new Recording);
+    Recorder recorder(*recording);
+    zemhost::SaxDriver driver;
+    const zemhost::RootChildFactory factory = [&](const std::string& element) -> SAXParseable* {
+        recording->children.push_back(
+            Recording::Child{zemhost::FindRequest(element), recording->events.size(), recording->events.size()});
+        return &recorder;
+    };
+    const zemhost::RootChildDone done = [&](const std::string&, SAXParseable*, const std::string*) {
+        recording->children.back().last = recording->events.size();
+    };
+    std::string error;
+    if (!driver.ParseDocument(doc.xml, factory, done, &error)) throw std::runtime_error(error);
+    return recording;
+}
+
+std::map<const Document*, std::unique_ptr<Recording>> g_recordings;
+
+const Recording& RecordingOf(const Document& doc) {
+    std::unique_ptr<Recording>& recording = g_recordings[&doc];
+    if (!recording) recording = Record(doc);
+    return *recording;
+}
+
+std::size_t ValueCount(const Recording& recording) { return recording.values.size(); }
+
+// Feeds a child's events into its target as the driver does: a null answer
+// skips the aggregate; an exception ends the feeding of that child.
+void Replay(const Recording& recording, const Recording::Child& child, SAXParseable& target,
+            std::vector<SAXParseable*>& stack) {
+    stack.clear();
+    stack.push_back(&target);
+    int skipping = 0;
+    for (std::size_t i = child.first; i < child.last; ++i) {
+        const Recording::Event& event = recording.events[i];
+        if (skipping) {
+            if (event.kind == Recording::kAggregate) ++skipping;
+            if (event.kind == Recording::kEnd) --skipping;
+            continue;
+        }
+        switch (event.kind) {
+            case Recording::kAggregate: {
+                SAXParseable* next = stack.back()->HandleAggregate(event.tag);
+                if (next) {
+                    stack.push_back(next);
+                } else {
+                    skipping = 1;
+                }
+                break;
+            }
+            case Recording::kElement:
+                stack.back()->HandleElement(event.tag, event.value);
+                break;
+            case Recording::kAttribute:
+                stack.back()->HandleAttribute(event.tag, event.value);
+                break;
+            case Recording::kEnd:
+                stack.back()->HandleEnd(event.tag);
+                stack.pop_back();
+                break;
+        }
+    }
+}
+
+struct ReplayCount {
+    int requests = 0;
+    int invalid = 0;
+    int refused = 0;
+};
+
+// Each request made by its registry entry, fed, validated and dropped.
+ReplayCount ReplayAll(const Recording& recording, std::vector<SAXParseable*>& stack) {
+    MacroManager::GetMacroManager()->Clear();
+    ReplayCount count;
+    for (const Recording::Child& child : recording.children) {
+        if (!child.entry) continue;
+        std::unique_ptr<MsgSetRequest> request = child.entry->createRequest();
+        try {
+            Replay(recording, child, *child.entry->parseable(*request), stack);
+        } catch (const std::exception&) {
+            ++count.refused;
+        }
+        if (!request->IsValid()) {
+            RequestStatus status;
+            request->SetStatus(status);
+            ++count.invalid;
+        }
+        ++count.requests;
+    }
+    return count;
+}
+
+void ReplayRow(benchmark::State& state, const Document* doc) {
+    const Recording& recording = RecordingOf(*doc);
+    std::vector<SAXParseable*> stack;
+    ReplayCount count;
+    for (auto _ : state) {
+        count = ReplayAll(recording, stack);
+        benchmark::DoNotOptimize(count.invalid);
+    }
+    if (count.requests != doc->requests) state.SkipWithError("not every request was replayed");
+    state.counters["invalid"] = count.invalid;
+    state.counters["values"] = static_cast<double>(ValueCount(recording));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ValueCount(recording)));
+}
+
+// The least an owned value costs: one copy into a new text, then freed.
+void FloorRow(benchmark::State& state, const Document* doc) {
+    const Recording& recording = RecordingOf(*doc);
+    for (auto _ : state) {
+        for (const Recording::Event& event : recording.events) {
+            if (!event.value) continue;
+            zem_string* copy = new zem_string(*event.value);
+            benchmark::DoNotOptimize(copy);
+            delete copy;
+        }
+    }
+    state.counters["values"] = static_cast<double>(ValueCount(recording));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ValueCount(recording)));
+}
+
 // --- the summary ------------------------------------------------------------------------
 
 // Keeps the fastest time per iteration of each run besides printing it.
@@ -423,21 +625,6 @@ private:
     std::map<std::string, double> seconds_;
 };
 
-std::string Rate(double seconds, int requests) {
-    if (seconds <= 0) return "-";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2fM", requests / seconds / 1e6);
-    return buffer;
-}
-
-// In thousands, for the invoice documents: a tenth as many requests per byte.
-std::string RateK(double seconds, int requests) {
-    if (seconds <= 0) return "-";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1fk", requests / seconds / 1e3);
-    return buffer;
-}
-
 std::string Ratio(double numerator, double denominator) {
     if (numerator <= 0 || denominator <= 0) return "-";
     char buffer[32];
@@ -445,14 +632,48 @@ std::string Ratio(double numerator, double denominator) {
     return buffer;
 }
 
+// The bytes of each child of the document's root, start tag to end tag.
+std::vector<std::size_t> RequestBytes(const Document& doc) {
+    struct Scan {
+        XML_Parser parser;
+        int depth = 0;
+        XML_Index start = 0;
+        std::vector<std::size_t> bytes;
+    } scan;
+    scan.parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(scan.parser, &scan);
+    XML_SetElementHandler(
+        scan.parser,
+        [](void* data, const XML_Char*, const XML_Char**) {
+            Scan& s = *static_cast<Scan*>(data);
+            if (++s.depth == 2) s.start = XML_GetCurrentByteIndex(s.parser);
+        },
+        [](void* data, const XML_Char*) {
+            Scan& s = *static_cast<Scan*>(data);
+            if (s.depth-- == 2) {
+                const XML_Index end = XML_GetCurrentByteIndex(s.parser) + XML_GetCurrentByteCount(s.parser);
+                s.bytes.push_back(static_cast<std::size_t>(end - s.start));
+            }
+        });
+    const bool ok = XML_Parse(scan.parser, doc.xml.data(), static_cast<int>(doc.xml.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(scan.parser);
+    if (!ok) throw std::runtime_error("expat refused a benchmark document");
+    return scan.bytes;
+}
+
 struct HeapUse {
     double bytesPerRequest = 0;
     double allocationsPerRequest = 0;
     // Of bytesPerRequest: the names the macro registry holds reserved.
     double registryBytesPerRequest = 0;
+    // Heap held over the request's own XML bytes: of all requests together,
+    // and of the request where it is largest.
+    double overXml = 0;
+    double worstOverXml = 0;
 };
 
 HeapUse MeasureBinding(const Document& doc) {
+    const std::vector<std::size_t> xmlBytes = RequestBytes(doc);
     Binder binder;
     binder.Requests().reserve(static_cast<std::size_t>(doc.requests));
     binder.Bind(doc.xml);  // the driver's buffers and name cache are the driver's, not the requests'
@@ -460,8 +681,13 @@ HeapUse MeasureBinding(const Document& doc) {
     // Emptied before counting: the counter would take freeing the first
     // pass's names off the second pass's heap.
     MacroManager::GetMacroManager()->Clear();
+    std::vector<long long> marks;
+    marks.reserve(xmlBytes.size() + 1);
     zembench::HeapCounting counting;
+    marks.push_back(0);
+    binder.OnDone([&] { marks.push_back(counting.Now().liveBytes); });
     binder.Bind(doc.xml);
+    binder.OnDone(nullptr);
     const zembench::HeapCount held = counting.Now();
     MacroManager::GetMacroManager()->Clear();
     const zembench::HeapCount withoutRegistry = counting.Now();
@@ -469,6 +695,15 @@ HeapUse MeasureBinding(const Document& doc) {
     use.bytesPerRequest = static_cast<double>(held.liveBytes) / doc.requests;
     use.allocationsPerRequest = static_cast<double>(held.allocations) / doc.requests;
     use.registryBytesPerRequest = static_cast<double>(held.liveBytes - withoutRegistry.liveBytes) / doc.requests;
+    if (marks.size() == xmlBytes.size() + 1) {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < xmlBytes.size(); ++i) {
+            total += xmlBytes[i];
+            use.worstOverXml = std::max(use.worstOverXml, static_cast<double>(marks[i + 1] - marks[i]) /
+                                                              static_cast<double>(xmlBytes[i]));
+        }
+        use.overXml = static_cast<double>(marks.back()) / static_cast<double>(total);
+    }
     return use;
 }
 
@@ -487,37 +722,97 @@ HeapUse MeasurePeer(const Document& doc) {
     return use;
 }
 
+// The documents of the summary, in its order.
+struct DocumentRow {
+    const char* family;  // null for the request documents
+    int size;
+    const Document* doc;
+};
+
+std::vector<DocumentRow> SummaryDocuments() {
+    std::vector<DocumentRow> rows;
+    for (int size : kSizes) rows.push_back(DocumentRow{nullptr, size, &g_documents.at(size)});
+    for (int size : kInvoiceSizes) rows.push_back(DocumentRow{kInvoices, size, &g_invoices.at(size)});
+    for (int size : kMixedSizes) rows.push_back(DocumentRow{kMixed, size, &g_mixed.at(size)});
+    return rows;
+}
+
+std::string RowName(const DocumentRow& row) {
+    return (row.family ? std::string(row.family) + "/" : std::string("requests/")) + std::to_string(row.size);
+}
+
+std::string Fixed(double value, const char* format) {
+    if (value <= 0) return "-";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
 void PrintSummary(const SummaryReporter& r) {
-    std::printf("\nThroughput in requests per second; ratios of time per document (lower is faster"
-                " for b/a and c/a, above 1 means the binding beats the peer for e/c).\n");
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s  %6s %6s %6s %6s %6s\n", "requests", "a_expat", "a_driver",
-                "b_bind", "c_valid", "c_stream", "d_build", "e_peer", "drv/a", "b/a", "c/a", "cs/a", "e/c");
-    for (int size : kSizes) {
-        const double a = r.Seconds("a_expat", size), drv = r.Seconds("a_driver", size),
-                     b = r.Seconds("b_bind", size), c = r.Seconds("c_validate", size),
-                     cs = r.Seconds("c_stream", size), d = r.Seconds("d_build", size),
-                     e = r.Seconds("e_peer", size);
-        std::printf("%8d %8s %8s %8s %8s %8s %8s %8s  %6s %6s %6s %6s %6s\n", size, Rate(a, size).c_str(),
-                    Rate(drv, size).c_str(), Rate(b, size).c_str(), Rate(c, size).c_str(), Rate(cs, size).c_str(),
-                    Rate(d, size).c_str(), Rate(e, size).c_str(), Ratio(drv, a).c_str(), Ratio(b, a).c_str(),
-                    Ratio(c, a).c_str(), Ratio(cs, a).c_str(), Ratio(e, c).c_str());
+    const std::vector<DocumentRow> rows = SummaryDocuments();
+    std::printf("\nPer document: requests per second of expat alone (a) and of c_stream; time per document over"
+                " a's (lower is faster); f/cs, the streaming peer's time over c_stream's (above 1: the binding"
+                " is ahead); g and h in nanoseconds per value, g/h; heap held per bound request, in bytes and"
+                " blocks, and over the request's XML bytes (all requests; the request where it is largest).\n");
+    std::printf("%-15s %8s %8s %6s %6s %6s %6s %6s %6s %6s %7s %7s %6s %8s %6s %6s %6s\n", "document", "a/s",
+                "cs/s", "drv/a", "b/a", "c/a", "cs/a", "e/a", "f/a", "f/cs", "g ns/v", "h ns/v", "g/h", "heap B",
+                "blocks", "h/xml", "worst");
+    struct Worst {
+        double csA = 0, gH = 0, heap = 0;
+        double fCs = 0;  // the smallest
+        bool csKnown = true, fKnown = true, gKnown = true;
+    } worst;
+    for (const DocumentRow& row : rows) {
+        const char* f = row.family;
+        const int size = row.size;
+        const double a = r.Seconds("a_expat", size, f), drv = r.Seconds("a_driver", size, f),
+                     b = r.Seconds("b_bind", size, f), c = r.Seconds("c_validate", size, f),
+                     cs = r.Seconds("c_stream", size, f), e = r.Seconds("e_peer", size, f),
+                     fp = r.Seconds("f_parser", size, f), g = r.Seconds("g_replay", size, f),
+                     h = r.Seconds("h_floor", size, f);
+        const double values = static_cast<double>(ValueCount(RecordingOf(*row.doc)));
+        const HeapUse heap = MeasureBinding(*row.doc);
+        std::printf("%-15s %8s %8s %6s %6s %6s %6s %6s %6s %6s %7s %7s %6s %8.1f %6.1f %6.2f %6.2f\n",
+                    RowName(row).c_str(), Fixed(a > 0 ? size / a : 0, "%.0f").c_str(),
+                    Fixed(cs > 0 ? size / cs : 0, "%.0f").c_str(), Ratio(drv, a).c_str(), Ratio(b, a).c_str(),
+                    Ratio(c, a).c_str(), Ratio(cs, a).c_str(), Ratio(e, a).c_str(), Ratio(fp, a).c_str(),
+                    Ratio(fp, cs).c_str(), Fixed(g * 1e9 / values, "%.1f").c_str(),
+                    Fixed(h * 1e9 / values, "%.1f").c_str(), Ratio(g, h).c_str(), heap.bytesPerRequest,
+                    heap.allocationsPerRequest, heap.overXml, heap.worstOverXml);
+        if (a > 0 && cs > 0) {
+            worst.csA = std::max(worst.csA, cs / a);
+        } else {
+            worst.csKnown = false;
+        }
+        if (fp > 0 && cs > 0) {
+            worst.fCs = worst.fCs == 0 ? fp / cs : std::min(worst.fCs, fp / cs);
+        } else {
+            worst.fKnown = false;
+        }
+        if (g > 0 && h > 0) {
+            worst.gH = std::max(worst.gH, g / h);
+        } else {
+            worst.gKnown = false;
+        }
+        worst.heap = std::max(worst.heap, heap.worstOverXml);
     }
-    // The invoice documents: no results are written for them and the peer
-    // does not know them, so d and e stay empty.
-    std::printf("%8s\n", kInvoices);
+    if (zembench::PeerAvailable()) {
+        std::printf("(e, the tree peer, reads the request documents only: its heap per request there is");
+        for (int size : kSizes) {
+            const HeapUse peer = MeasurePeer(g_documents.at(size));
+            std::printf(" %.1f bytes in %.1f blocks%s", peer.bytesPerRequest, peer.allocationsPerRequest,
+                        size == kSizes[sizeof kSizes / sizeof kSizes[0] - 1] ? ")\n" : ";");
+        }
+    }
     for (int size : kInvoiceSizes) {
-        const double a = r.Seconds("a_expat", size, kInvoices), drv = r.Seconds("a_driver", size, kInvoices),
-                     b = r.Seconds("b_bind", size, kInvoices), c = r.Seconds("c_validate", size, kInvoices),
-                     cs = r.Seconds("c_stream", size, kInvoices);
-        std::printf("%8d %8s %8s %8s %8s %8s %8s %8s  %6s %6s %6s %6s %6s\n", size, RateK(a, size).c_str(),
-                    RateK(drv, size).c_str(), RateK(b, size).c_str(), RateK(c, size).c_str(),
-                    RateK(cs, size).c_str(), "-", "-", Ratio(drv, a).c_str(), Ratio(b, a).c_str(), Ratio(c, a).c_str(),
-                    Ratio(cs, a).c_str(), "-");
+        const HeapUse ours = MeasureBinding(g_invoices.at(size));
+        std::printf("  of the heap of a bound invoice at %d: %.1f bytes are the macro registry's reserved names\n",
+                    size, ours.registryBytesPerRequest);
     }
 
     // One token of 50 MiB: each row in MB/s, which should stay near its rate
     // on ordinary documents.
-    std::printf("%8s %d MiB, MB/s:", kValue, kValueMebibytes);
+    std::printf("%s %d MiB, MB/s:", kValue, kValueMebibytes);
     for (const char* kind : {"a_expat", "a_expat_chunks", "a_driver", "a_stream"}) {
         const double seconds = r.Seconds(kind, kValueMebibytes, kValue);
         if (seconds > 0) {
@@ -531,67 +826,50 @@ void PrintSummary(const SummaryReporter& r) {
     const int small = kSizes[0], large = kSizes[sizeof kSizes / sizeof kSizes[0] - 1];
     std::printf("\nThroughput at %d requests over throughput at %d (1.00 is linear growth of time):\n", large,
                 small);
-    for (const char* kind : {"a_expat", "a_driver", "b_bind", "c_validate", "c_stream", "d_build", "e_peer"}) {
+    for (const char* kind : {"a_expat", "a_driver", "b_bind", "c_validate", "c_stream", "d_build", "e_peer",
+                             "f_parser", "g_replay", "h_floor"}) {
         const double s = r.Seconds(kind, small), l = r.Seconds(kind, large);
         // throughput ratio = (large/l) / (small/s)
         std::printf("  %-11s %s\n", kind, Ratio(s * large, l * small).c_str());
     }
-    const int smallInvoices = kInvoiceSizes[0],
-              largeInvoices = kInvoiceSizes[sizeof kInvoiceSizes / sizeof kInvoiceSizes[0] - 1];
-    std::printf("Of the invoice documents, at %d invoices over %d:\n", largeInvoices, smallInvoices);
-    for (const char* kind : {"a_expat", "a_driver", "b_bind", "c_validate", "c_stream"}) {
-        const double s = r.Seconds(kind, smallInvoices, kInvoices), l = r.Seconds(kind, largeInvoices, kInvoices);
-        std::printf("  %-11s %s\n", kind, Ratio(s * largeInvoices, l * smallInvoices).c_str());
-    }
+    std::printf("Writing results (d_build) over expat's time to read as many requests:");
+    for (int size : kSizes) std::printf(" %s", Ratio(r.Seconds("d_build", size), r.Seconds("a_expat", size)).c_str());
+    std::printf("\n");
 
     // The targets, judged here and nowhere else: a report, not a test.
     auto verdict = [](bool known, bool met) { return !known ? "not measured" : met ? "met" : "missed"; };
-    double worstCa = 0, worstCsa = 0, worstEc = 0;
-    bool all = true;
+    std::printf("\nTargets:\n");
+    std::printf("  c_stream within 1.35x of expat on every document: %s (worst cs/a %.2f)\n",
+                verdict(worst.csKnown, worst.csA <= 1.35), worst.csA);
+    std::printf("  the streaming peer at least 1.15x c_stream's time on every document: %s (smallest f/cs %.2f)\n",
+                verdict(worst.fKnown && zembench::StreamPeerAvailable(), worst.fCs >= 1.15), worst.fCs);
+    std::printf("  the library within 2.5x of one owned copy per value on every document: %s (worst g/h %.2f)\n",
+                verdict(worst.gKnown, worst.gH <= 2.5), worst.gH);
+    const double a10 = r.Seconds("a_expat", 10000), c10 = r.Seconds("c_validate", 10000);
+    const double am10 = r.Seconds("a_expat", 10000, kMixed), cm10 = r.Seconds("c_validate", 10000, kMixed);
+    const bool wholeKnown = a10 > 0 && c10 > 0 && am10 > 0 && cm10 > 0;
+    const double whole = wholeKnown ? std::max(c10 / a10, cm10 / am10) : 0;
+    std::printf("  whole-document c within 1.8x of expat at 10,000 requests: %s (c/a %s requests, %s mixed)\n",
+                verdict(wholeKnown, whole <= 1.8), Ratio(c10, a10).c_str(), Ratio(cm10, am10).c_str());
+    std::printf("  heap held at most 2x each request's XML bytes: %s (largest %.2f)\n",
+                verdict(worst.heap > 0, worst.heap <= 2.0), worst.heap);
+    double worstEc = 0;
     for (int size : kSizes) {
-        const double a = r.Seconds("a_expat", size), c = r.Seconds("c_validate", size),
-                     cs = r.Seconds("c_stream", size), e = r.Seconds("e_peer", size);
-        if (a <= 0 || c <= 0 || cs <= 0 || e <= 0) {
-            all = false;
-            continue;
-        }
-        worstCa = std::max(worstCa, c / a);
-        worstCsa = std::max(worstCsa, cs / a);
-        worstEc = worstEc == 0 ? e / c : std::min(worstEc, e / c);
+        const double c = r.Seconds("c_validate", size), e = r.Seconds("e_peer", size);
+        if (c > 0 && e > 0) worstEc = worstEc == 0 ? e / c : std::min(worstEc, e / c);
     }
+    std::printf("  c faster than the tree peer at every size: %s (smallest e/c %.2f)\n",
+                verdict(worstEc > 0, worstEc > 1.0), worstEc);
     const double cSmall = r.Seconds("c_validate", small), cLarge = r.Seconds("c_validate", large);
     const double sSmall = r.Seconds("c_stream", small), sLarge = r.Seconds("c_stream", large);
     const double cGrowth = cLarge > 0 ? cSmall * large / (cLarge * small) : 0;
     const double sGrowth = sLarge > 0 ? sSmall * large / (sLarge * small) : 0;
-    std::printf("\nTargets:\n");
-    std::printf("  c within 1.5x of expat at every size: %s (worst c/a %.2f; c_stream/a %.2f)\n",
-                verdict(all, worstCa <= 1.5), worstCa, worstCsa);
-    std::printf("  c faster than the peer at every size: %s (smallest e/c %.2f)\n",
-                verdict(all && zembench::PeerAvailable(), worstEc > 1.0), worstEc);
     std::printf("  linear growth, 1,000 to 100,000 requests (throughput ratio at least 0.90): %s"
                 " (c %.2f; c_stream %.2f)\n",
                 verdict(cGrowth > 0, cGrowth >= 0.9), cGrowth, sGrowth);
 
-    std::printf("\nHeap held per request once bound (operator new, usable sizes), and calls of operator new"
-                " per request while binding:\n");
-    for (int size : kSizes) {
-        const Document& doc = g_documents.at(size);
-        const HeapUse ours = MeasureBinding(doc);
-        std::printf("  %6d requests: binding %7.1f bytes, %5.1f allocations", size, ours.bytesPerRequest,
-                    ours.allocationsPerRequest);
-        if (zembench::PeerAvailable()) {
-            const HeapUse peer = MeasurePeer(doc);
-            std::printf("; peer %7.1f bytes, %5.1f allocations", peer.bytesPerRequest, peer.allocationsPerRequest);
-        }
-        std::printf("\n");
-    }
-    for (int size : kInvoiceSizes) {
-        const HeapUse ours = MeasureBinding(g_invoices.at(size));
-        std::printf("  %6d invoices: binding %7.1f bytes, %5.1f allocations (of the bytes, %.1f the macro"
-                    " registry's reserved names)\n",
-                    size, ours.bytesPerRequest, ours.allocationsPerRequest, ours.registryBytesPerRequest);
-    }
     if (!zembench::PeerAvailable()) std::printf("\n(e) skipped: the bench was built without xsdcxx and Xerces-C.\n");
+    if (!zembench::StreamPeerAvailable()) std::printf("(f) skipped: the bench was built without xsdcxx.\n");
 }
 
 // Runs one benchmark's body alone, times over.
@@ -600,10 +878,13 @@ int Profile(const std::string& what, int times) {
     const std::string kind = what.substr(0, slash);
     std::string rest = slash == std::string::npos ? std::string() : what.substr(slash + 1);
     const std::string family = std::string(kInvoices) + "/";
+    const std::string mixedFamily = std::string(kMixed) + "/";
     const bool invoices = rest.compare(0, family.size(), family) == 0;
+    const bool mixed = rest.compare(0, mixedFamily.size(), mixedFamily) == 0;
     if (invoices) rest.erase(0, family.size());
+    if (mixed) rest.erase(0, mixedFamily.size());
     const int size = rest.empty() ? (invoices ? 1000 : 10000) : std::atoi(rest.c_str());
-    const std::map<int, Document>& documents = invoices ? g_invoices : g_documents;
+    const std::map<int, Document>& documents = invoices ? g_invoices : mixed ? g_mixed : g_documents;
     if (documents.count(size) == 0) {
         std::fprintf(stderr, "zemmorlax_bench: no document for %s\n", what.c_str());
         return 2;
@@ -633,11 +914,17 @@ int Profile(const std::string& what, int times) {
     } else if (kind == "c_stream") {
         Binder binder(true);
         for (int i = 0; i < times; ++i) binder.Bind(doc.xml);
-    } else if (kind == "d_build" && !invoices) {
+    } else if (kind == "f_parser" && zembench::StreamPeerAvailable()) {
+        for (int i = 0; i < times; ++i) zembench::StreamPeer(doc.xml);
+    } else if (kind == "g_replay") {
+        const Recording& recording = RecordingOf(doc);
+        std::vector<SAXParseable*> stack;
+        for (int i = 0; i < times; ++i) ReplayAll(recording, stack);
+    } else if (kind == "d_build" && !invoices && !mixed) {
         std::unique_ptr<Results> results = MakeResults(doc);
         zemhost::XmlWriter writer;
         for (int i = 0; i < times; ++i) WriteResults(*results, writer);
-    } else if (kind == "e_peer" && !invoices && zembench::PeerAvailable()) {
+    } else if (kind == "e_peer" && !invoices && !mixed && zembench::PeerAvailable()) {
         for (int i = 0; i < times; ++i) zembench::PeerBind(doc.xml);
     } else {
         std::fprintf(stderr, "zemmorlax_bench: no benchmark %s\n", what.c_str());
@@ -683,6 +970,9 @@ int main(int argc, char** argv) {
         for (int size : kInvoiceSizes) {
             g_invoices[size] = Document{size, ReadFile(dir + "/invoices-" + std::to_string(size) + ".xml")};
         }
+        for (int size : kMixedSizes) {
+            g_mixed[size] = Document{size, ReadFile(dir + "/" + kMixed + "-" + std::to_string(size) + ".xml")};
+        }
         g_value = Document{1, ReadFile(dir + "/" + kValue + "-" + std::to_string(kValueMebibytes) + ".xml")};
         // The documents hold what they should: every request binds, the same
         // ones are invalid each time.
@@ -707,6 +997,28 @@ int main(int argc, char** argv) {
             }
             std::printf("invoices-%d.xml: %zu bytes, %zu requests bound, %d refused, %d invalid\n", size,
                         doc.xml.size(), binder.Requests().size(), binder.Refused(), invalid);
+        }
+        // Each document as the binding, its replay and the streaming peer
+        // read it: the same requests, and the same ones invalid where the
+        // peer's checks can tell.
+        for (const DocumentRow& row : profiling ? std::vector<DocumentRow>() : SummaryDocuments()) {
+            const Document& doc = *row.doc;
+            if (row.family && std::strcmp(row.family, kMixed) == 0) {
+                Binder binder;
+                binder.Bind(doc.xml);
+                const int invalid = binder.Validate();
+                std::printf("%s-%d.xml: %zu bytes, %zu requests bound, %d refused, %d invalid\n", kMixed, row.size,
+                            doc.xml.size(), binder.Requests().size(), binder.Refused(), invalid);
+            }
+            std::vector<SAXParseable*> stack;
+            const ReplayCount replayed = ReplayAll(RecordingOf(doc), stack);
+            std::printf("  %s: replay %d requests, %d invalid, %d refused, %zu values", RowName(row).c_str(),
+                        replayed.requests, replayed.invalid, replayed.refused, ValueCount(RecordingOf(doc)));
+            if (zembench::StreamPeerAvailable()) {
+                const zembench::StreamPeerCount peer = zembench::StreamPeer(doc.xml);
+                std::printf("; streaming peer %zu requests, %zu invalid", peer.requests, peer.invalid);
+            }
+            std::printf("\n");
         }
         if (profiling) {
             const int status = Profile(profile, std::atoi(times.c_str()));
@@ -740,6 +1052,25 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("b_bind" + n).c_str(), Bind, doc, false)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("c_validate" + n).c_str(), Bind, doc, true)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("c_stream" + n).c_str(), Stream, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+
+    // The rows of every document family: the streaming peer, the replay and
+    // its floor.
+    for (const DocumentRow& row : SummaryDocuments()) {
+        const std::string n = "/" + RowName(row).substr(row.family ? 0 : std::strlen("requests/"));
+        if (row.family && std::strcmp(row.family, kMixed) == 0) {
+            const Document* doc = row.doc;
+            benchmark::RegisterBenchmark(("a_expat" + n).c_str(), ExpatAlone, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(("a_driver" + n).c_str(), DriverAlone, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(("b_bind" + n).c_str(), Bind, doc, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(("c_validate" + n).c_str(), Bind, doc, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(("c_stream" + n).c_str(), Stream, doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
+        if (zembench::StreamPeerAvailable()) {
+            benchmark::RegisterBenchmark(("f_parser" + n).c_str(), StreamingPeer, row.doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
+        benchmark::RegisterBenchmark(("g_replay" + n).c_str(), ReplayRow, row.doc)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("h_floor" + n).c_str(), FloorRow, row.doc)->Unit(benchmark::kMillisecond)->UseRealTime();
     }
 
     {

@@ -8,12 +8,17 @@ For each count N after "invoices", OUTDIR/invoices-N.xml holds N invoice add
 requests of one to eight lines, now and then a line group among them, a
 quarter of them defining a macro for their TxnID (a name of their own in the
 document); about 7% are invalid (a reference number too long, or an amount
-that is not one). For each count N after "value", OUTDIR/value-N.xml holds
+that is not one). For each count N after "mixed", OUTDIR/mixed-N.xml holds
+N requests as a message set of a business holds them: customer adds (with a
+bill address, terms, balance and credit limit), service, non-inventory and
+inventory item adds, invoice adds as above and a few list queries, in a
+deterministic mix; about 7% are invalid (a name too long, or an amount or
+price that is not one). For each count N after "value", OUTDIR/value-N.xml holds
 one request whose requestID attribute is a single value of N MiB: one token
 that the driver's chunks must not make expat scan again and again. The same
 arguments always give the same bytes.
 
-usage: gen_documents.py OUTDIR [requests] N... [invoices N...] [value N...]
+usage: gen_documents.py OUTDIR [requests] N... [invoices N...] [mixed N...] [value N...]
 """
 import os
 import sys
@@ -199,6 +204,98 @@ def invoices(count):
     return "".join(out)
 
 
+# --- a mixed message set -----------------------------------------------------------
+
+FIRST = ["Anna", "Ben", "Carla", "David", "Erin", "Frank", "Grace", "Hugo", "Ines", "Jonas", "Karin", "Liam"]
+LAST = ["Abbott", "Baker", "Carter", "Dalton", "Ellis", "Fischer", "Garcia", "Hansen", "Ibsen", "Jensen"]
+STREETS = ["Main Street", "Elm Road", "Harbor Way", "Mill Lane", "Station Road", "Park Avenue"]
+CITIES = ["Springfield", "Riverton", "Lakeside", "Fairview", "Greenville", "Kingston"]
+COUNTRIES = ["US", "UK", "Canada", "Ireland"]
+TERMS = ["Net 15", "Net 30", "Net 60", "Due on receipt"]
+ACCOUNTS = ["Sales", "Services", "Materials", "Consulting Income", "Other Income"]
+CUSTOMER_MAX = 41
+ITEM_MAX = 31
+ITEM_KINDS = ["Service", "NonInventory", "Inventory"]
+
+
+def customer_request(out, rng, number, invalid):
+    first, last = rng.pick(FIRST), rng.pick(LAST)
+    company = "%s %s" % (last, rng.pick(["Supply", "& Sons", "Hardware", "Foods", "Works", "Marine"]))
+    customer = "%s %d" % (company, number)
+    if invalid == 1:
+        customer = (customer + " " + "x" * CUSTOMER_MAX)[: CUSTOMER_MAX + 1 + rng.below(8)]
+    balance = money(rng.below(500000))
+    limit = money(100000 * (1 + rng.below(50)))
+    if invalid == 2:
+        limit = rng.pick([limit.split(".")[0], limit[:-1], "lots"])
+    out.append('  <CustomerAddRq requestID="%d">\n    <CustomerAdd>\n' % number)
+    out.append("      <Name>%s</Name>\n      <IsActive>%s</IsActive>\n" % (escape(customer), rng.pick(["true", "false"])))
+    out.append("      <CompanyName>%s</CompanyName>\n      <FirstName>%s</FirstName>\n"
+               "      <LastName>%s</LastName>\n" % (escape(company), first, last))
+    out.append("      <BillAddress>\n        <Addr1>%d %s</Addr1>\n        <City>%s</City>\n"
+               "        <PostalCode>%05d</PostalCode>\n        <Country>%s</Country>\n      </BillAddress>\n"
+               % (1 + rng.below(999), rng.pick(STREETS), rng.pick(CITIES), rng.below(100000),
+                  rng.pick(COUNTRIES)))
+    out.append("      <Phone>555-%04d</Phone>\n" % rng.below(10000))
+    out.append("      <TermsRef>\n        <FullName>%s</FullName>\n      </TermsRef>\n" % rng.pick(TERMS))
+    if rng.below(2) == 0:
+        out.append("      <OpenBalance>%s</OpenBalance>\n      <OpenBalanceDate>2024-%02d-%02d</OpenBalanceDate>\n"
+                   % (balance, 1 + rng.below(12), 1 + rng.below(28)))
+    out.append("      <AccountNumber>C-%06d</AccountNumber>\n      <CreditLimit>%s</CreditLimit>\n"
+               % (number, limit))
+    out.append("    </CustomerAdd>\n  </CustomerAddRq>\n")
+
+
+def account_ref(element, rng, indent):
+    return "%s<%s>\n%s  <FullName>%s</FullName>\n%s</%s>\n" % (indent, element, indent, rng.pick(ACCOUNTS), indent,
+                                                                element)
+
+
+def item_request(out, rng, number, kind, invalid):
+    item = "%s %d" % (rng.pick(ITEMS), number)
+    if invalid == 1:
+        item = (item + " " + "x" * ITEM_MAX)[: ITEM_MAX + 1 + rng.below(8)]
+    price = money(100 + rng.below(50000))
+    if invalid == 2:
+        price = rng.pick(["cheap", price + "x", "1.2.3"])
+    out.append('  <Item%sAddRq requestID="%d">\n    <Item%sAdd>\n' % (kind, number, kind))
+    out.append("      <Name>%s</Name>\n      <IsActive>%s</IsActive>\n" % (escape(item), rng.pick(["true", "false"])))
+    if kind == "Inventory":
+        out.append("      <SalesDesc>%s</SalesDesc>\n      <SalesPrice>%s</SalesPrice>\n" % (escape(name(rng, 60)), price))
+        out.append(account_ref("IncomeAccountRef", rng, " " * 6))
+        out.append("      <PurchaseDesc>%s</PurchaseDesc>\n      <PurchaseCost>%s</PurchaseCost>\n"
+                   % (escape(name(rng, 60)), money(50 + rng.below(25000))))
+        out.append("      <COGSAccountRef>\n        <FullName>Cost of Goods Sold</FullName>\n      </COGSAccountRef>\n"
+                   "      <AssetAccountRef>\n        <FullName>Inventory Asset</FullName>\n      </AssetAccountRef>\n")
+        out.append("      <ReorderPoint>%d</ReorderPoint>\n      <QuantityOnHand>%d</QuantityOnHand>\n"
+                   % (rng.below(50), rng.below(1000)))
+    else:
+        out.append("      <SalesOrPurchase>\n        <Desc>%s</Desc>\n        <Price>%s</Price>\n"
+                   % (escape(name(rng, 60)), price))
+        out.append(account_ref("AccountRef", rng, " " * 8))
+        out.append("      </SalesOrPurchase>\n")
+    out.append("    </Item%sAdd>\n  </Item%sAddRq>\n" % (kind, kind))
+
+
+def mixed(count):
+    rng = Lcg(count ^ 0x4D4958)
+    out = ['<?xml version="1.0" encoding="utf-8"?>\n<VDXMLMsgsRq>\n']
+    for number in range(1, count + 1):
+        # One in fourteen invalid, in one of two ways each kind can be.
+        invalid = 1 + rng.below(2) if rng.below(14) == 0 else 0
+        kind = rng.below(100)
+        if kind < 30:
+            customer_request(out, rng, number, invalid)
+        elif kind < 66:
+            item_request(out, rng, number, ITEM_KINDS[(kind - 30) // 12], invalid)
+        elif kind < 92:
+            invoice_request(out, rng, number, invalid)
+        else:
+            query_request(out, rng, LISTS[kind % 3], number, invalid)
+    out.append("</VDXMLMsgsRq>\n")
+    return "".join(out)
+
+
 # --- one very large value ----------------------------------------------------------
 
 
@@ -228,7 +325,7 @@ def main(argv):
         sys.exit(__doc__)
     outdir = argv[0]
     os.makedirs(outdir, exist_ok=True)
-    families = {"requests": document, "invoices": invoices, "value": large_value}
+    families = {"requests": document, "invoices": invoices, "mixed": mixed, "value": large_value}
     family = "requests"
     for arg in argv[1:]:
         if arg in families:

@@ -5,8 +5,9 @@
 # ratios comes last. Without flags each benchmark runs five times, the runs
 # of all benchmarks interleaved so that a slow spell of a shared machine
 # does not fall on one row, and the summary keeps the fastest; any flags
-# (e.g. --benchmark_filter=c_validate) go to Google Benchmark instead. The peer (xsdcxx over Xerces-C) is
-# installed when it can be; without it the peer's rows are left out.
+# (e.g. --benchmark_filter=c_validate) go to Google Benchmark instead. The
+# peers' tools (xsdcxx, and Xerces-C for the tree peer) are installed when
+# they can be; without them the peers' rows are left out.
 #
 # Environment: ZEMMORLAX_BENCH_BUILD, the build tree (default build/bench).
 set -eu
@@ -16,7 +17,7 @@ build=${ZEMMORLAX_BENCH_BUILD:-$root/build/bench}
 
 "$root/scripts/setup.sh" cmake ninja-build g++ python3 libexpat1-dev libbenchmark-dev
 "$root/scripts/setup.sh" xsdcxx libxerces-c-dev ||
-    echo "bench.sh: no xsdcxx or Xerces-C; the peer benchmark is left out" >&2
+    echo "bench.sh: no xsdcxx or Xerces-C; the peer benchmarks are left out" >&2
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZEMMORLAX_TESTS=OFF -DZEMMORLAX_BENCH=ON >/dev/null
