@@ -753,10 +753,10 @@ void PrintSummary(const SummaryReporter& r) {
     std::printf("\nPer document: requests per second of expat alone (a) and of c_stream; time per document over"
                 " a's (lower is faster); f/cs, the streaming peer's time over c_stream's (above 1: the binding"
                 " is ahead); g and h in nanoseconds per value, g/h; heap held per bound request, in bytes and"
-                " blocks, and over the request's XML bytes (all requests; the request where it is largest).\n");
+                " blocks, and over the request's XML bytes (hp/xml: of all requests; hp max: of the request where it is largest).\n");
     std::printf("%-15s %8s %8s %6s %6s %6s %6s %6s %6s %6s %7s %7s %6s %8s %6s %6s %6s\n", "document", "a/s",
                 "cs/s", "drv/a", "b/a", "c/a", "cs/a", "e/a", "f/a", "f/cs", "g ns/v", "h ns/v", "g/h", "heap B",
-                "blocks", "h/xml", "worst");
+                "blocks", "hp/xml", "hp max");
     struct Worst {
         double csA = 0, gH = 0, heap = 0;
         double fCs = 0;  // the smallest
