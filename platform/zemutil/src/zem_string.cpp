@@ -63,29 +63,33 @@ int Compare(const char* a, std::size_t aLength, const char* b, std::size_t bLeng
 
 }  // namespace
 
-bool zem_string::onHeap() const { return (size_ & kHeapBit) != 0; }
+// The helpers are inline: calls between the class's own functions would
+// otherwise go through the exported symbols' indirection.
+inline bool zem_string::onHeap() const { return (size_ & kHeapBit) != 0; }
 
-char* zem_string::buffer() const {
+inline char* zem_string::buffer() const {
     if (!onHeap()) return const_cast<char*>(store_);
     char* block;
     std::memcpy(&block, store_, sizeof block);
     return block;
 }
 
-int zem_string::capacity() const {
+inline int zem_string::capacity() const {
     if (!onHeap()) return kInlineCapacity;
     int room;
     std::memcpy(&room, store_ + sizeof(char*), sizeof room);
     return room;
 }
 
-void zem_string::setLength(int length) {
+inline int zem_string::held() const { return static_cast<int>(size_ & ~kHeapBit); }
+
+inline void zem_string::setLength(int length) {
     buffer()[length] = '\0';
     size_ = (size_ & kHeapBit) | static_cast<unsigned>(length);
 }
 
 // Takes block, which holds the text already, freeing the one held before.
-void zem_string::adopt(char* block, int capacity) {
+inline void zem_string::adopt(char* block, int capacity) {
     if (onHeap()) ::operator delete(buffer());
     std::memcpy(store_, &block, sizeof block);
     std::memcpy(store_ + sizeof(char*), &capacity, sizeof capacity);
@@ -93,7 +97,7 @@ void zem_string::adopt(char* block, int capacity) {
 }
 
 // text may point into this object's own text; length is within the limit.
-void zem_string::assignBytes(const char* text, int length) {
+inline void zem_string::assignBytes(const char* text, int length) {
     if (length <= capacity()) {
         std::memmove(buffer(), text, static_cast<std::size_t>(length));
     } else {
@@ -105,16 +109,16 @@ void zem_string::assignBytes(const char* text, int length) {
 }
 
 // As assignBytes; length has been checked against the text already held.
-void zem_string::appendBytes(const char* text, int length) {
-    const int held = this->length();
-    const int total = held + length;
+inline void zem_string::appendBytes(const char* text, int length) {
+    const int kept = held();
+    const int total = kept + length;
     if (total <= capacity()) {
-        std::memmove(buffer() + held, text, static_cast<std::size_t>(length));
+        std::memmove(buffer() + kept, text, static_cast<std::size_t>(length));
     } else {
         const int room = Grown(capacity(), total);
         char* block = Allocate(room);
-        std::memcpy(block, buffer(), static_cast<std::size_t>(held));
-        std::memcpy(block + held, text, static_cast<std::size_t>(length));
+        std::memcpy(block, buffer(), static_cast<std::size_t>(kept));
+        std::memcpy(block + kept, text, static_cast<std::size_t>(length));
         adopt(block, room);
     }
     setLength(total);
@@ -122,51 +126,59 @@ void zem_string::appendBytes(const char* text, int length) {
 
 zem_string::zem_string() : size_(0) { store_[0] = '\0'; }
 
-zem_string::zem_string(const char* text) : zem_string() {
+zem_string::zem_string(const char* text) : size_(0) {
+    store_[0] = '\0';
     const char* from = OrEmpty(text);
     assignBytes(from, CheckedLength(from, 0));
 }
 
-zem_string::zem_string(const char* text, int length) : zem_string() { assign(text, length); }
+zem_string::zem_string(const char* text, int length) : size_(0) {
+    store_[0] = '\0';
+    const int checked = CheckedCount(length, 0);
+    if (text) assignBytes(text, checked);
+}
 
-zem_string::zem_string(const zem_string& other) : zem_string() { assignBytes(other.c_str(), other.length()); }
+zem_string::zem_string(const zem_string& other) : size_(0) {
+    store_[0] = '\0';
+    assignBytes(other.buffer(), other.held());
+}
 
 zem_string::~zem_string() {
     if (onHeap()) ::operator delete(buffer());
 }
 
 zem_string& zem_string::operator=(const zem_string& other) {
-    if (this != &other) assignBytes(other.c_str(), other.length());
+    if (this != &other) assignBytes(other.buffer(), other.held());
     return *this;
 }
 
 const char* zem_string::c_str() const { return buffer(); }
 
-int zem_string::length() const { return static_cast<int>(size_ & ~kHeapBit); }
+int zem_string::length() const { return held(); }
 
-bool zem_string::empty() const { return length() == 0; }
+bool zem_string::empty() const { return held() == 0; }
 
 int zem_string::equals(const char* text) const {
     const char* other = OrEmpty(text);
-    return Compare(c_str(), static_cast<std::size_t>(length()), other, std::strlen(other));
+    return Compare(buffer(), static_cast<std::size_t>(held()), other, std::strlen(other));
 }
 
 int zem_string::equals(const zem_string& other) const {
-    return Compare(c_str(), static_cast<std::size_t>(length()), other.c_str(),
-                   static_cast<std::size_t>(other.length()));
+    return Compare(buffer(), static_cast<std::size_t>(held()), other.buffer(),
+                   static_cast<std::size_t>(other.held()));
 }
 
 int zem_string::equalsIgnoreCase(const char* text) const {
-    const char* mine = c_str();
-    const int held = length();
+    const char* mine = buffer();
+    const int length = held();
     const char* other = OrEmpty(text);
     int i = 0;
-    for (; i < held && other[i] != '\0'; ++i) {
+    for (; i < length && other[i] != '\0'; ++i) {
         int a = FoldCase(mine[i]);
         int b = FoldCase(other[i]);
         if (a != b) return a < b ? -1 : 1;
     }
-    if (i < held) return 1;
+    if (i < length) return 1;
     if (other[i] != '\0') return -1;
     return 0;
 }
@@ -174,11 +186,11 @@ int zem_string::equalsIgnoreCase(const char* text) const {
 int zem_string::indexOf(const char* text) const {
     if (!text) return -1;
     const std::size_t wanted = std::strlen(text);
-    const std::size_t held = static_cast<std::size_t>(length());
+    const std::size_t length = static_cast<std::size_t>(held());
     if (wanted == 0) return 0;
-    if (wanted > held) return -1;
-    const char* mine = c_str();
-    const std::size_t last = held - wanted;  // the last position it can start at
+    if (wanted > length) return -1;
+    const char* mine = buffer();
+    const std::size_t last = length - wanted;  // the last position it can start at
     for (std::size_t at = 0; at <= last;) {
         const void* first = std::memchr(mine + at, text[0], last - at + 1);
         if (!first) return -1;
@@ -193,35 +205,35 @@ int zem_string::indexOf(char c) const { return indexOf(c, 0); }
 
 int zem_string::indexOf(char c, int from) const {
     if (from < 0) from = 0;
-    const int held = length();
-    if (from >= held) return -1;
-    const char* mine = c_str();
-    const void* found = std::memchr(mine + from, c, static_cast<std::size_t>(held - from));
+    const int length = held();
+    if (from >= length) return -1;
+    const char* mine = buffer();
+    const void* found = std::memchr(mine + from, c, static_cast<std::size_t>(length - from));
     return found ? static_cast<int>(static_cast<const char*>(found) - mine) : -1;
 }
 
 zem_string& zem_string::append(const char* text) {
-    if (text) appendBytes(text, CheckedLength(text, length()));
+    if (text) appendBytes(text, CheckedLength(text, held()));
     return *this;
 }
 
 zem_string& zem_string::append(char c) {
-    if (length() >= kMaxLength) TooLong();
+    if (held() >= kMaxLength) TooLong();
     appendBytes(&c, 1);
     return *this;
 }
 
 zem_string& zem_string::append(const char* text, int length) {
-    const int checked = CheckedCount(length, this->length());
+    const int checked = CheckedCount(length, held());
     if (text) appendBytes(text, checked);
     return *this;
 }
 
 void zem_string::substr(int start, int count, zem_string& out) const {
-    const int held = length();
-    if (start >= 0 && start <= held && count > 0) {
-        const int available = held - start;
-        out.assignBytes(c_str() + start, count < available ? count : available);  // out may be this object
+    const int length = held();
+    if (start >= 0 && start <= length && count > 0) {
+        const int available = length - start;
+        out.assignBytes(buffer() + start, count < available ? count : available);  // out may be this object
     } else {
         out.assignBytes("", 0);
     }

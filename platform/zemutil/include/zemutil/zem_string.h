@@ -63,6 +63,7 @@ private:
     bool onHeap() const;
     char* buffer() const;
     int capacity() const;
+    int held() const;
     void setLength(int length);
     void adopt(char* block, int capacity);
     void assignBytes(const char* text, int length);
