@@ -276,7 +276,10 @@ inline int Run(const std::vector<std::string>& paths, std::ostream& out, std::os
         std::string name;  // stays empty when even that cannot be made
         try {
             name = FileName(path);
-            if (!driver) driver.reset(new SaxDriver);
+            if (!driver) {
+                driver.reset(new SaxDriver);
+                driver->SetKeepStarts(true);  // a reader goes to the element's start
+            }
             status = CheckFile(*driver, path, input, paths.size() > 1 ? name + ": " : std::string(), out, err);
         } catch (const std::bad_alloc&) {
             out.flush();

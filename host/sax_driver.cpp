@@ -172,6 +172,7 @@ public:
     }
     size_t TextLimit() const { return textLimit_; }
 
+    void SetKeepStarts(bool keep) { keepStarts_ = keep; }
     const CallbackFailure* Failure() const { return failed_ ? &site_ : nullptr; }
     const std::string& RootName() const { return rootName_; }
 
@@ -205,6 +206,7 @@ private:
         pendingAttributeCount_ = 0;
         failed_ = false;
         failure_.clear();
+        nameAtEnd_ = 0;
         rootName_.clear();
         currentTarget_ = nullptr;
         hostError_ = nullptr;
@@ -294,7 +296,12 @@ private:
                std::to_string(XML_GetCurrentColumnNumber(parser_.get()) + 1) + ": ";
     }
 
-    // Where the current start tag is, for a callback that may fail later.
+    // Where the current start tag is, for a callback that may fail later:
+    // only when asked for, since expat then counts lines and columns over
+    // the whole document. Line 0 stands for not kept.
+    Position Start() const { return keepStarts_ ? Here() : Position{0, 0}; }
+
+    // The position of the tag being read.
     Position Here() const {
         return Position{static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_.get())),
                         static_cast<unsigned long>(XML_GetCurrentColumnNumber(parser_.get())) + 1};
@@ -348,14 +355,15 @@ private:
     }
 
     // Ends the feeding of the current object: nothing more of it is
-    // delivered.
+    // delivered. A null element is named at its end tag (see nameAtEnd_).
     void Fail(const char* message, const char* element, const Position& at, const char* attribute) {
         failed_ = true;
         failure_ = message ? message : "";
-        site_.element = element;
+        site_.element = element ? element : "";
         site_.attribute = attribute ? attribute : "";
-        site_.line = at.line;
-        site_.column = at.column;
+        const Position place = at.line != 0 ? at : Here();
+        site_.line = place.line;
+        site_.column = place.column;
         frames_.clear();
         pending_ = false;
         if (depth_ >= fedDepth_) skipDepth_ = fedDepth_;
@@ -370,18 +378,18 @@ private:
         }
     }
 
-    void DeliverPendingAttributes(SAXParseable* object) {
+    void DeliverPendingAttributes(SAXParseable* object, const char* element) {
         for (size_t i = 0; i < pendingAttributeCount_ && !failed_; ++i) {
             const Attribute& a = pendingAttributes_[i];
             Assign(attributeValue_, a.value.c_str());
-            Guard(pendingName_.c_str(), pendingStart_, a.name.c_str(),
+            Guard(element, pendingStart_, a.name.c_str(),
                   [&] { object->HandleAttribute(a.tag, &attributeValue_); });
         }
     }
 
     void BeginFed(const char* name, const char** attributes) {
         currentName_ = name;
-        fedStart_ = Here();
+        fedStart_ = Start();
         currentTarget_ = nullptr;
         failed_ = false;
         const int tag = Tag(name);
@@ -415,8 +423,7 @@ private:
     void BeginPending(const char* name, const char** attributes) {
         pending_ = true;
         pendingTag_ = Tag(name);
-        pendingName_.assign(name);
-        pendingStart_ = Here();
+        pendingStart_ = Start();
         pendingText_.clear();
         size_t count = 0;
         for (const char** a = attributes; a[0]; a += 2, ++count) {
@@ -430,38 +437,41 @@ private:
         pendingAttributeCount_ = count;
     }
 
-    // The pending element turned out to have children.
+    // The pending element turned out to have children. Its name is no
+    // longer at hand (expat's may have moved), so a failure takes it from
+    // the element's end tag.
     void OpenPendingAggregate() {
         pending_ = false;
         SAXParseable* holder = frames_.back().object;
         SAXParseable* child = nullptr;
-        Guard(pendingName_.c_str(), pendingStart_, nullptr, [&] { child = holder->HandleAggregate(pendingTag_); });
-        if (failed_) return;
-        if (!child) {
-            skipDepth_ = depth_ - 1;  // the pending element, parent of the one starting
-            return;
+        Guard(nullptr, pendingStart_, nullptr, [&] { child = holder->HandleAggregate(pendingTag_); });
+        if (!failed_) {
+            if (!child) {
+                skipDepth_ = depth_ - 1;  // the pending element, parent of the one starting
+                return;
+            }
+            frames_.push_back(Frame{child, pendingTag_, pendingStart_});
+            DeliverPendingAttributes(child, nullptr);
         }
-        frames_.push_back(Frame{child, pendingTag_, pendingStart_});
-        DeliverPendingAttributes(child);
+        if (failed_) nameAtEnd_ = depth_ - 1;
     }
 
-    // The pending element ended without children.
-    void ClosePending() {
+    // The pending element, name, ended without children.
+    void ClosePending(const char* name) {
         pending_ = false;
         SAXParseable* holder = frames_.back().object;
         const int tag = pendingTag_;
-        const char* name = pendingName_.c_str();
         if (IsAggregateTag(tag) && IsBlank(pendingText_)) {
             SAXParseable* child = nullptr;
             Guard(name, pendingStart_, nullptr, [&] { child = holder->HandleAggregate(tag); });
             if (failed_ || !child) return;
-            DeliverPendingAttributes(child);
+            DeliverPendingAttributes(child, name);
             if (!failed_) Guard(name, pendingStart_, nullptr, [&] { child->HandleEnd(tag); });
             return;
         }
         Assign(value_, pendingText_.c_str());
         Guard(name, pendingStart_, nullptr, [&] { holder->HandleElement(tag, &value_); });
-        DeliverPendingAttributes(holder);
+        DeliverPendingAttributes(holder, name);
     }
 
     void StartElement(const char* name, const char** attributes) {
@@ -485,6 +495,10 @@ private:
     void EndElement(const char* name) {
         const int ending = depth_--;
         if (skipDepth_ != 0) {
+            if (ending == nameAtEnd_) {
+                site_.element = name;
+                nameAtEnd_ = 0;
+            }
             if (ending > skipDepth_) return;
             skipDepth_ = 0;
             if (ending == fedDepth_) EndFed();
@@ -492,7 +506,7 @@ private:
         }
         if (ending < fedDepth_) return;
         if (pending_) {
-            ClosePending();
+            ClosePending(name);
         } else if (!frames_.empty()) {
             const Frame frame = frames_.back();
             frames_.pop_back();
@@ -555,6 +569,7 @@ private:
     // Owned, so that a member that fails to construct after it frees it.
     std::unique_ptr<std::remove_pointer<XML_Parser>::type, FreeParser> parser_;
     size_t textLimit_ = static_cast<size_t>(zem_string::kMaxLength);
+    bool keepStarts_ = false;
 
     // Set when the document is given up: no callback runs after it.
     bool stopped_ = false;
@@ -581,11 +596,11 @@ private:
     bool failed_ = false;
     std::string failure_;
     CallbackFailure site_;  // of failure_
+    int nameAtEnd_ = 0;     // depth of the element whose end tag names site_; 0: none
 
     // The innermost element, while it is not known whether children follow.
     bool pending_ = false;
     int pendingTag_ = -1;
-    std::string pendingName_;
     Position pendingStart_{0, 0};
     std::string pendingText_;
     std::vector<Attribute> pendingAttributes_;  // slots are reused
@@ -604,6 +619,8 @@ SaxDriver::~SaxDriver() = default;
 void SaxDriver::SetTextLimit(size_t bytes) { impl_->SetTextLimit(bytes); }
 
 size_t SaxDriver::TextLimit() const { return impl_->TextLimit(); }
+
+void SaxDriver::SetKeepStarts(bool keep) { impl_->SetKeepStarts(keep); }
 
 const CallbackFailure* SaxDriver::Failure() const { return impl_->Failure(); }
 

@@ -56,8 +56,11 @@ using RootChildDone =
 struct CallbackFailure {
     std::string element;
     std::string attribute;  // empty unless the callback was handed an attribute
-    unsigned long line = 0;    // of the element's start tag, counted from 1
-    unsigned long column = 0;  // likewise, in characters
+    // Counted from 1, the column in characters: of the element's start tag
+    // when the driver keeps starts (SetKeepStarts), else of the tag being
+    // read when the callback threw (for a value element, its end tag).
+    unsigned long line = 0;
+    unsigned long column = 0;
 };
 
 class SaxDriver {
@@ -89,8 +92,14 @@ public:
 
     // The place of the callback that threw: set while done is told of an
     // error, and after a FeedElement that a callback failed, until the next
-    // parse; else null.
+    // parse; else null. (Its element is empty only when the document breaks
+    // off inside that element.)
     const CallbackFailure* Failure() const;
+    // Whether a failure tells the start tag of its element. Off by default:
+    // it has expat count lines and columns as it goes, which costs a good
+    // part of the driver's own time on a whole text (less on a stream);
+    // without it the position is found only when a callback fails.
+    void SetKeepStarts(bool keep);
 
     // The name of the document's root element, once its start tag has been
     // read (empty before, and for a snippet).

@@ -587,7 +587,8 @@ TEST(DriverDocument, FactoryExceptionIsTheChildsError) {
 }
 
 // Whichever callback throws, the caller learns the element it was about (and
-// the attribute), as the document names them, and where its start tag is.
+// the attribute), as the document names them, and where its start tag is,
+// or, unless the driver keeps starts, where the parser was reading.
 TEST(DriverDocument, AFailureNamesTheElementAndWhereItStarts) {
     const std::string xml =
         "<Msgs>\n"
@@ -602,9 +603,34 @@ TEST(DriverDocument, AFailureNamesTheElementAndWhereItStarts) {
         "<Z><Name>x</Name></Z>\n"
         "<OK/>\n"
         "</Msgs>\n";
+    const std::vector<std::string> starts = {
+        "done A error=refused FullName at FullName 2:18",  // the start tag's place, not the end tag's
+        // the aggregate's place, not its first child's, whose start tells it has children
+        "done B error=no room for NameRangeFilter at NameRangeFilter 4:18",
+        "done C error=refused attribute defMacro at C defMacro 5:1",
+        "done D error=refused attribute defMacro at ListID defMacro 6:4",
+        "done E error=refused attribute defMacro at NameFilter defMacro 7:4",
+        "done F error=no room for NameRangeFilter at NameRangeFilter 8:18",  // in characters
+        "done G error=cannot end NameFilter at NameFilter 9:4",
+        "done Z error=cannot make Z skipped at Z 10:1",
+        "done OK",
+    };
+    const std::vector<std::string> reading = {
+        "done A error=refused FullName at FullName 3:5",  // its end tag
+        "done B error=no room for NameRangeFilter at NameRangeFilter 4:35",  // its first child's start
+        "done C error=refused attribute defMacro at C defMacro 5:1",
+        "done D error=refused attribute defMacro at ListID defMacro 6:26",
+        "done E error=refused attribute defMacro at NameFilter defMacro 7:29",
+        "done F error=no room for NameRangeFilter at NameRangeFilter 8:36",  // past the empty-element tag
+        "done G error=cannot end NameFilter at NameFilter 9:30",
+        "done Z error=cannot make Z skipped at Z 10:1",
+        "done OK",
+    };
     SaxDriver driver;
-    for (bool stream : {false, true}) {
-        SCOPED_TRACE(stream ? "stream" : "whole");
+    for (int i = 0; i < 4; ++i) {
+        const bool keep = i < 2, stream = i % 2 == 1;
+        SCOPED_TRACE(std::string(keep ? "starts kept, " : "") + (stream ? "stream" : "whole"));
+        driver.SetKeepStarts(keep);
         DocumentRun run;
         run.driver = &driver;
         run.unmade.insert("Z");
@@ -621,31 +647,24 @@ TEST(DriverDocument, AFailureNamesTheElementAndWhereItStarts) {
         for (const std::string& line : run.journal.lines) {
             if (line.compare(0, 5, "done ") == 0) done.push_back(line);
         }
-        EXPECT_EQ((std::vector<std::string>{
-                      // the start tag's place, not the end tag's
-                      "done A error=refused FullName at FullName 2:18",
-                      // the aggregate's place, not its first child's, whose start tells it has children
-                      "done B error=no room for NameRangeFilter at NameRangeFilter 4:18",
-                      "done C error=refused attribute defMacro at C defMacro 5:1",
-                      "done D error=refused attribute defMacro at ListID defMacro 6:4",
-                      "done E error=refused attribute defMacro at NameFilter defMacro 7:4",
-                      "done F error=no room for NameRangeFilter at NameRangeFilter 8:18",  // in characters
-                      "done G error=cannot end NameFilter at NameFilter 9:4",
-                      "done Z error=cannot make Z skipped at Z 10:1",
-                      "done OK",
-                  }),
-                  done);
+        EXPECT_EQ(keep ? starts : reading, done);
         EXPECT_EQ(nullptr, driver.Failure());
     }
 
     // Lines are counted across the chunks of a stream.
-    DocumentRun run;
-    run.driver = &driver;
-    run.journal.throwOn.insert(TagOf("FullName"));
-    std::istringstream in("<M>" + std::string(200000, '\n') + "<A> <FullName>x</FullName></A></M>");
-    std::string error;
-    ASSERT_TRUE(driver.ParseDocument(in, run.Factory(), run.Done(), &error)) << error;
-    EXPECT_EQ("done A error=refused FullName at FullName 200001:5", run.journal.lines.back());
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "starts kept" : "");
+        driver.SetKeepStarts(keep);
+        DocumentRun run;
+        run.driver = &driver;
+        run.journal.throwOn.insert(TagOf("FullName"));
+        std::istringstream in("<M>" + std::string(200000, '\n') + "<A> <FullName>x</FullName></A></M>");
+        std::string error;
+        ASSERT_TRUE(driver.ParseDocument(in, run.Factory(), run.Done(), &error)) << error;
+        EXPECT_EQ(keep ? "done A error=refused FullName at FullName 200001:5"
+                       : "done A error=refused FullName at FullName 200001:16",
+                  run.journal.lines.back());
+    }
 }
 
 TEST(DriverDocument, DoneExceptionStopsParsingAndReachesTheCaller) {
@@ -792,6 +811,7 @@ TEST(DriverFeed, AFailureNamesItsPlace) {
     journal.throwOn.insert(TagOf("FullName"));
     FakeNode root(journal, "R");
     SaxDriver driver;
+    driver.SetKeepStarts(true);
     std::string error;
     EXPECT_FALSE(driver.FeedElement("<X>\n <Name>a</Name><FullName>b</FullName></X>", root, &error));
     EXPECT_EQ("refused FullName", error);
@@ -805,6 +825,16 @@ TEST(DriverFeed, AFailureNamesItsPlace) {
 
     EXPECT_TRUE(driver.FeedElement("<X><Name>c</Name></X>", root, &error)) << error;
     EXPECT_EQ(nullptr, driver.Failure());
+
+    // An aggregate is named by its end tag; a snippet that breaks off first
+    // leaves it unnamed.
+    journal.throwStdOn.insert(TagOf("NameFilter"));
+    EXPECT_FALSE(driver.FeedElement("<X><NameFilter><Name>a</Name>", root, &error));
+    EXPECT_EQ("line 1, column 30: no element found", error);
+    failure = driver.Failure();
+    ASSERT_NE(nullptr, failure);
+    EXPECT_EQ("", failure->element);
+    EXPECT_EQ(4u, failure->column);
 }
 
 TEST(DriverFeed, MalformedSnippet) {
