@@ -53,32 +53,6 @@ bool IsCount(const std::string& v) {
 
 bool IsBool(const std::string& v) { return v == "true" || v == "false" || v == "1" || v == "0"; }
 
-int Number(const char* p, std::size_t n) {
-    int value = 0;
-    for (std::size_t i = 0; i < n; ++i) value = value * 10 + (p[i] - '0');
-    return value;
-}
-
-bool IsDate(const std::string& v, bool time) {
-    const char* p = v.data();
-    const char* end = p + v.size();
-    const char* start = p;
-    if (!Digits(p, end, 4, 4) || p == end || *p++ != '-' || !Digits(p, end, 2, 2) || p == end || *p++ != '-' ||
-        !Digits(p, end, 2, 2)) {
-        return false;
-    }
-    const int month = Number(start + 5, 2), day = Number(start + 8, 2);
-    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    if (p == end) return true;
-    if (!time || *p++ != 'T') return false;
-    const char* clock = p;
-    if (!Digits(p, end, 2, 2) || p == end || *p++ != ':' || !Digits(p, end, 2, 2) || p == end || *p++ != ':' ||
-        !Digits(p, end, 2, 2) || p != end) {
-        return false;
-    }
-    return Number(clock, 2) < 24 && Number(clock + 3, 2) < 60 && Number(clock + 6, 2) < 60;
-}
-
 bool IsActiveStatus(const std::string& v) { return v == "ActiveOnly" || v == "InactiveOnly" || v == "All"; }
 bool IsMatchCriterion(const std::string& v) { return v == "StartsWith" || v == "Contains" || v == "EndsWith"; }
 
@@ -119,8 +93,9 @@ ZEMPEER_VALUE(AmountType, IsAmount(value))
 ZEMPEER_VALUE(PriceType, IsPrice(value))
 ZEMPEER_VALUE(QuantityType, IsPrice(value))
 ZEMPEER_VALUE(CountType, IsCount(value))
-ZEMPEER_VALUE(DateType, IsDate(value, false))
-ZEMPEER_VALUE(DateTimeType, IsDate(value, true))
+// The protocol holds dates unchecked, so the peer does not check them either.
+ZEMPEER_VALUE(DateType, true)
+ZEMPEER_VALUE(DateTimeType, true)
 ZEMPEER_VALUE(ActiveStatusType, IsActiveStatus(value))
 ZEMPEER_VALUE(MatchCriterionType, IsMatchCriterion(value))
 
