@@ -220,11 +220,11 @@ class Binder {
 public:
     // streaming: validate each request as it ends and drop it, keeping none.
     explicit Binder(bool streaming = false)
-        : factory_([this](const std::string& element) -> SAXParseable* {
-              const zemhost::RequestEntry* entry = zemhost::FindRequest(element);
+        : factory_([this](const std::string&, const zemhost::RequestEntry* entry) -> SAXParseable* {
               if (!entry) return nullptr;
-              requests_.push_back(entry->createRequest());
-              return entry->parseable(*requests_.back());
+              zemhost::NewRequest made = entry->newRequest();
+              requests_.push_back(std::move(made.request));
+              return made.parseable;
           }),
           done_([this, streaming](const std::string&, SAXParseable*, const std::string* error) {
               if (error) ++refused_;
@@ -282,7 +282,7 @@ private:
     int invalid_ = 0;
     int streamed_ = 0;
     std::function<void()> onDone_;
-    zemhost::RootChildFactory factory_;
+    zemhost::RequestFactory factory_;
     zemhost::RootChildDone done_;
 };
 

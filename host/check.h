@@ -22,6 +22,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zemhost {
@@ -223,14 +224,14 @@ inline int CheckFile(SaxDriver& driver, const std::string& path, std::istream& s
         err << name + ": root element is " + Field(driver.RootName().c_str()) + ", not " + kRootName + '\n';
     };
 
-    auto factory = [&](const std::string& element) -> SAXParseable* {
+    auto factory = [&](const std::string&, const RequestEntry* entry) -> SAXParseable* {
         checkRoot();
         ++children;
         request.reset();
-        const RequestEntry* entry = FindRequest(element);
         if (!entry) return nullptr;
-        request = entry->createRequest();
-        return entry->parseable(*request);
+        NewRequest made = entry->newRequest();
+        request = std::move(made.request);
+        return made.parseable;
     };
     auto done = [&](const std::string& element, SAXParseable* target, const std::string* error) {
         // Each line is made whole before it is written, so a failure leaves

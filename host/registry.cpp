@@ -90,12 +90,24 @@ const std::vector<RequestEntry>& AllRequests() {
 }
 
 const RequestEntry* FindRequest(const std::string& elementName) {
+    return FindRequest(elementName.data(), elementName.size());
+}
+
+const RequestEntry* FindRequest(const char* name, std::size_t length) {
+    if (length == 0) return nullptr;  // no request has an empty name
+    // Ordered as strcmp orders the entries: bytes as unsigned, a prefix first.
+    const auto before = [](const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
+        const int order = std::memcmp(a, b, aLength < bLength ? aLength : bLength);
+        return order != 0 ? order < 0 : aLength < bLength;
+    };
     const std::vector<RequestEntry>& entries = AllRequests();
-    auto found = std::lower_bound(entries.begin(), entries.end(), elementName,
-                                  [](const RequestEntry& e, const std::string& name) {
-                                      return std::strcmp(e.elementName, name.c_str()) < 0;
-                                  });
-    if (found == entries.end() || elementName != found->elementName) return nullptr;
+    auto found = std::lower_bound(entries.begin(), entries.end(), name, [&](const RequestEntry& e, const char*) {
+        return before(e.elementName, std::strlen(e.elementName), name, length);
+    });
+    if (found == entries.end() || std::strlen(found->elementName) != length ||
+        std::memcmp(found->elementName, name, length) != 0) {
+        return nullptr;
+    }
     return &*found;
 }
 

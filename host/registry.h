@@ -3,6 +3,7 @@
 
 #include <zemmorlax/zemmorlax.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ const std::vector<RequestEntry>& AllRequests();
 
 // The entry of a request element, null when the protocol has none.
 const RequestEntry* FindRequest(const std::string& elementName);
+// The same for the first length bytes of name, which needs no NUL after them.
+const RequestEntry* FindRequest(const char* name, std::size_t length);
 // The entry of a request element by its tag, null for any other tag (of no
 // request, unknown or out of range). A table lookup: no name is compared.
 const RequestEntry* FindRequest(int tag);

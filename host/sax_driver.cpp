@@ -1,5 +1,7 @@
 #include "sax_driver.h"
 
+#include "registry.h"
+
 #include <zemcore/TagDefs.h>
 
 #include <expat.h>
@@ -35,20 +37,16 @@ std::vector<bool> BuildAggregateSet() {
     return set;
 }
 
-bool IsBlank(const std::string& text) {
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+bool IsBlank(const zem_string& text) {
+    const char* p = text.c_str();
+    for (const char* end = p + text.length(); p != end; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') return false;
     }
     return true;
 }
 
-// Sets a reused value to text without giving up its buffer: replace()
-// would allocate a new one for every text too long to sit in place.
-void Assign(zem_string& value, const char* text) {
-    static const zem_string empty;
-    value = empty;
-    value.append(text);
-}
+// Stands for a request entry not yet looked up.
+const RequestEntry kUnresolved{};
 
 constexpr size_t kChunkSize = 64 * 1024;
 // expat scans an unfinished token again on every call, so a chunk that
@@ -61,16 +59,27 @@ constexpr size_t kMaxChunkSize = 256 * 1024 * 1024;
 constexpr size_t kMaxCachedNames = 8192;
 constexpr uint32_t kMaxCachedNameLength = 256;
 
-// The tags of the names met so far. Every element and attribute goes through
-// here, so it is one pass over the name (hash and length together) and a
-// probe of a flat table, instead of a node-based map's strlen, hash and
+// What is known of the names met so far. Every element and attribute goes
+// through here, so it is one pass over the name (hash and length together)
+// and a probe of a flat table, instead of a node-based map's strlen, hash and
 // pointer chase.
 class NameCache {
 public:
+    struct Slot {
+        uint32_t hash;
+        uint32_t length;  // 0: empty
+        uint32_t offset;  // into text_
+        int tag;
+        // The registry's entry, looked up the first time the name is met as
+        // a root child: kUnresolved until then.
+        const RequestEntry* request;
+    };
+
     NameCache() : slots_(1024) {}
 
-    // Whether name is cached, with its tag; hash and length are set for Add.
-    bool Find(const char* name, int& tag, uint32_t& hash, uint32_t& length) const {
+    // The slot of name, null when it is not cached; hash and length are set
+    // for Add. A slot stays where it is until the next Add.
+    Slot* Find(const char* name, uint32_t& hash, uint32_t& length) {
         uint32_t h = 2166136261u;  // FNV-1a
         const char* p = name;
         for (; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
@@ -78,38 +87,36 @@ public:
         length = static_cast<uint32_t>(p - name);
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.length == 0) return false;
+            Slot& slot = slots_[i];
+            if (slot.length == 0) return nullptr;
             if (slot.hash == h && slot.length == length &&
                 std::memcmp(text_.data() + slot.offset, name, length) == 0) {
-                tag = slot.tag;
-                return true;
+                return &slot;
             }
         }
     }
 
-    void Add(const char* name, uint32_t hash, uint32_t length, int tag) {
-        if (length == 0 || length > kMaxCachedNameLength || count_ >= kMaxCachedNames) return;
+    // The new slot of name; past the cache's bounds, one that stands for the
+    // name until the next call.
+    Slot& Add(const char* name, uint32_t hash, uint32_t length, int tag) {
+        if (length == 0 || length > kMaxCachedNameLength || count_ >= kMaxCachedNames) {
+            uncached_ = Slot{hash, length, 0, tag, &kUnresolved};
+            return uncached_;
+        }
         if (2 * (count_ + 1) > slots_.size()) Grow();
-        Slot slot{hash, length, static_cast<uint32_t>(text_.size()), tag};
+        Slot slot{hash, length, static_cast<uint32_t>(text_.size()), tag, &kUnresolved};
         text_.append(name, length);
-        Place(slot);
         ++count_;
+        return Place(slot);
     }
 
 private:
-    struct Slot {
-        uint32_t hash;
-        uint32_t length;  // 0: empty
-        uint32_t offset;  // into text_
-        int tag;
-    };
-
-    void Place(const Slot& slot) {
+    Slot& Place(const Slot& slot) {
         const size_t mask = slots_.size() - 1;
         size_t i = slot.hash & mask;
         while (slots_[i].length != 0) i = (i + 1) & mask;
         slots_[i] = slot;
+        return slots_[i];
     }
 
     void Grow() {
@@ -123,6 +130,7 @@ private:
     std::vector<Slot> slots_;
     std::string text_;  // the names, end to end
     size_t count_ = 0;
+    Slot uncached_{};
 };
 
 }  // namespace
@@ -138,13 +146,16 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    bool ParseDocument(const char* data, size_t size, std::istream* in, const RootChildFactory& factory,
-                       const RootChildDone& done, std::string* error) {
+    // One of factory and requestFactory is given.
+    bool ParseDocument(const char* data, size_t size, std::istream* in, const RootChildFactory* factory,
+                       const RequestFactory* requestFactory, const RootChildDone& done, std::string* error) {
         Start(kDocumentRootDepth);
-        factory_ = &factory;
+        factory_ = factory;
+        requestFactory_ = requestFactory;
         done_ = &done;
         const bool ok = Run(data, size, in, error);
         factory_ = nullptr;
+        requestFactory_ = nullptr;
         done_ = nullptr;
         if (hostError_) {
             std::exception_ptr e = hostError_;
@@ -194,7 +205,7 @@ private:
     struct Attribute {
         int tag;
         std::string name;
-        std::string value;
+        zem_string value;
     };
 
     void Start(int fedDepth) {
@@ -326,13 +337,17 @@ private:
         return false;
     }
 
-    int Tag(const char* name) {
-        int tag;
+    // What is known of name; good until the next call.
+    NameCache::Slot& Name(const char* name) {
         uint32_t hash, length;
-        if (names_.Find(name, tag, hash, length)) return tag;
-        tag = static_cast<int>(TagDefs::Lookup(zem_string(name)));
-        names_.Add(name, hash, length, tag);
-        return tag;
+        if (NameCache::Slot* slot = names_.Find(name, hash, length)) return *slot;
+        const int tag = static_cast<int>(TagDefs::Lookup(zem_string(name, static_cast<int>(length))));
+        return names_.Add(name, hash, length, tag);
+    }
+
+    static const RequestEntry* RequestOf(NameCache::Slot& slot, const char* name) {
+        if (slot.request == &kUnresolved) slot.request = FindRequest(name, slot.length);
+        return slot.request;
     }
 
     // Every call into an object goes through here, with the element it is
@@ -371,9 +386,10 @@ private:
 
     void DeliverAttributes(SAXParseable* object, const char** attributes) {
         for (const char** a = attributes; a[0] && !failed_; a += 2) {
-            if (!Fits(std::strlen(a[1]))) return;
-            const int tag = Tag(a[0]);
-            Assign(attributeValue_, a[1]);
+            const size_t length = std::strlen(a[1]);
+            if (!Fits(length)) return;
+            const int tag = Name(a[0]).tag;
+            attributeValue_.assign(a[1], static_cast<int>(length));
             Guard(currentName_.c_str(), fedStart_, a[0], [&] { object->HandleAttribute(tag, &attributeValue_); });
         }
     }
@@ -381,20 +397,23 @@ private:
     void DeliverPendingAttributes(SAXParseable* object, const char* element) {
         for (size_t i = 0; i < pendingAttributeCount_ && !failed_; ++i) {
             const Attribute& a = pendingAttributes_[i];
-            Assign(attributeValue_, a.value.c_str());
-            Guard(element, pendingStart_, a.name.c_str(),
-                  [&] { object->HandleAttribute(a.tag, &attributeValue_); });
+            Guard(element, pendingStart_, a.name.c_str(), [&] { object->HandleAttribute(a.tag, &a.value); });
         }
     }
 
     void BeginFed(const char* name, const char** attributes) {
-        currentName_ = name;
+        NameCache::Slot& slot = Name(name);
+        const int tag = slot.tag;
+        const RequestEntry* entry = requestFactory_ ? RequestOf(slot, name) : nullptr;
+        currentName_.assign(name, slot.length);
         fedStart_ = Start();
         currentTarget_ = nullptr;
         failed_ = false;
-        const int tag = Tag(name);
         if (fedDepth_ == kSnippetRootDepth) {
             currentTarget_ = feedTarget_;
+        } else if (requestFactory_) {
+            Guard(name, fedStart_, nullptr, [&] { currentTarget_ = (*requestFactory_)(currentName_, entry); });
+            if (failed_) return;
         } else {
             Guard(name, fedStart_, nullptr, [&] { currentTarget_ = (*factory_)(currentName_); });
             if (failed_) return;
@@ -422,17 +441,19 @@ private:
 
     void BeginPending(const char* name, const char** attributes) {
         pending_ = true;
-        pendingTag_ = Tag(name);
+        pendingTag_ = Name(name).tag;
         pendingStart_ = Start();
-        pendingText_.clear();
+        pendingHasText_ = false;
         size_t count = 0;
         for (const char** a = attributes; a[0]; a += 2, ++count) {
-            if (!Fits(std::strlen(a[1]))) return;
+            const size_t length = std::strlen(a[1]);
+            if (!Fits(length)) return;
             if (count == pendingAttributes_.size()) pendingAttributes_.emplace_back();
             Attribute& slot = pendingAttributes_[count];
-            slot.tag = Tag(a[0]);
-            slot.name.assign(a[0]);
-            slot.value.assign(a[1]);
+            const NameCache::Slot& known = Name(a[0]);
+            slot.tag = known.tag;
+            slot.name.assign(a[0], known.length);
+            slot.value.assign(a[1], static_cast<int>(length));
         }
         pendingAttributeCount_ = count;
     }
@@ -461,7 +482,8 @@ private:
         pending_ = false;
         SAXParseable* holder = frames_.back().object;
         const int tag = pendingTag_;
-        if (IsAggregateTag(tag) && IsBlank(pendingText_)) {
+        if (!pendingHasText_) value_.assign("", 0);
+        if (IsAggregateTag(tag) && IsBlank(value_)) {
             SAXParseable* child = nullptr;
             Guard(name, pendingStart_, nullptr, [&] { child = holder->HandleAggregate(tag); });
             if (failed_ || !child) return;
@@ -469,7 +491,6 @@ private:
             if (!failed_) Guard(name, pendingStart_, nullptr, [&] { child->HandleEnd(tag); });
             return;
         }
-        Assign(value_, pendingText_.c_str());
         Guard(name, pendingStart_, nullptr, [&] { holder->HandleElement(tag, &value_); });
         DeliverPendingAttributes(holder, name);
     }
@@ -515,11 +536,18 @@ private:
         if (ending == fedDepth_) EndFed();
     }
 
+    // The pending element's text goes straight into the value it is handed
+    // as, in the pieces expat reports it in.
     void Text(const char* text, int length) {
         if (!pending_ || skipDepth_ != 0) return;
-        const size_t more = static_cast<size_t>(length);
-        if (!Fits(pendingText_.size() + more)) return;
-        pendingText_.append(text, more);
+        if (!pendingHasText_) {
+            if (!Fits(static_cast<size_t>(length))) return;
+            value_.assign(text, length);
+            pendingHasText_ = true;
+            return;
+        }
+        if (!Fits(static_cast<size_t>(value_.length()) + static_cast<size_t>(length))) return;
+        value_.append(text, length);
     }
 
     // The boundary with expat's C frames: nothing thrown crosses it. Once
@@ -578,6 +606,7 @@ private:
     uint64_t events_ = 0;   // callbacks from expat, to tell a chunk's progress
 
     const RootChildFactory* factory_ = nullptr;
+    const RequestFactory* requestFactory_ = nullptr;
     const RootChildDone* done_ = nullptr;
     SAXParseable* feedTarget_ = nullptr;
     std::exception_ptr hostError_;
@@ -602,11 +631,13 @@ private:
     bool pending_ = false;
     int pendingTag_ = -1;
     Position pendingStart_{0, 0};
-    std::string pendingText_;
+    bool pendingHasText_ = false;  // whether value_ holds its text yet
     std::vector<Attribute> pendingAttributes_;  // slots are reused
     size_t pendingAttributeCount_ = 0;
 
-    // Reused for every value handed to a callback.
+    // Reused for every value handed to a callback (a zem_string keeps its
+    // heap block when filled again): value_ takes a value element's text as
+    // it is read, attributeValue_ the attributes of an object's start tag.
     zem_string value_;
     zem_string attributeValue_;
 
@@ -628,12 +659,22 @@ const std::string& SaxDriver::RootName() const { return impl_->RootName(); }
 
 bool SaxDriver::ParseDocument(const std::string& xml, const RootChildFactory& factory, const RootChildDone& done,
                               std::string* error) {
-    return impl_->ParseDocument(xml.data(), xml.size(), nullptr, factory, done, error);
+    return impl_->ParseDocument(xml.data(), xml.size(), nullptr, &factory, nullptr, done, error);
 }
 
 bool SaxDriver::ParseDocument(std::istream& in, const RootChildFactory& factory, const RootChildDone& done,
                               std::string* error) {
-    return impl_->ParseDocument(nullptr, 0, &in, factory, done, error);
+    return impl_->ParseDocument(nullptr, 0, &in, &factory, nullptr, done, error);
+}
+
+bool SaxDriver::ParseDocument(const std::string& xml, const RequestFactory& factory, const RootChildDone& done,
+                              std::string* error) {
+    return impl_->ParseDocument(xml.data(), xml.size(), nullptr, nullptr, &factory, done, error);
+}
+
+bool SaxDriver::ParseDocument(std::istream& in, const RequestFactory& factory, const RootChildDone& done,
+                              std::string* error) {
+    return impl_->ParseDocument(nullptr, 0, &in, nullptr, &factory, done, error);
 }
 
 bool SaxDriver::FeedElement(const std::string& xml, SAXParseable& target, std::string* error) {

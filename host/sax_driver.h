@@ -11,9 +11,17 @@
 
 namespace zemhost {
 
+struct RequestEntry;
+
 // Answers the object that receives a child of the document's root (the
 // request), or null to skip that child.
 using RootChildFactory = std::function<SAXParseable*(const std::string& elementName)>;
+
+// The same, also handed the registry's entry for the child's name (null when
+// no request has that name), so that a host makes the request through
+// entry->newRequest() without a search of its own: the driver finds the
+// entry once per distinct name, beside the name's tag.
+using RequestFactory = std::function<SAXParseable*(const std::string& elementName, const RequestEntry* entry)>;
 
 // Told when a child of the document's root ends. target is what the factory
 // answered (null for a skipped child); error is null when every callback
@@ -83,6 +91,11 @@ public:
     // is followed by a larger one, so one long token costs linear time
     // whatever expat's way of resuming an unfinished token.
     bool ParseDocument(std::istream& in, const RootChildFactory& factory, const RootChildDone& done,
+                       std::string* error);
+    // Both, with the factory that is handed each child's registry entry.
+    bool ParseDocument(const std::string& xml, const RequestFactory& factory, const RootChildDone& done,
+                       std::string* error);
+    bool ParseDocument(std::istream& in, const RequestFactory& factory, const RootChildDone& done,
                        std::string* error);
 
     // Feeds the attributes and children of the snippet's root element into
