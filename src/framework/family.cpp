@@ -40,16 +40,6 @@ int FailureCode(Rule::Kind kind) {
 
 }  // namespace
 
-void SetText(Text& field, const zem_string* value) {
-    Text copy(value ? new zem_string(*value) : new zem_string());
-    field.swap(copy);
-}
-
-void SetOptionalText(Text& field, const zem_string* value) {
-    Text copy(value ? new zem_string(*value) : nullptr);
-    field.swap(copy);
-}
-
 void AddText(Texts& list, const zem_string& value) { list.emplace_back(new zem_string(value)); }
 
 void CopyTexts(Texts& to, const Texts& from) {
@@ -104,9 +94,9 @@ void BuildTexts(XMLBuilderInterface& builder, const zem_string& name, const Text
     for (const auto& entry : values) builder.AddElement(name, entry.get());
 }
 
-bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule) {
-    if (!value || Passes(rule, value.get())) return true;
-    status.RecordValue(FailureCode(rule.kind), tag, *value);
+bool CheckValue(StatusRecord& status, int tag, const zem_string& value, const Rule& rule) {
+    if (Passes(rule, &value)) return true;
+    status.RecordValue(FailureCode(rule.kind), tag, value);
     return false;
 }
 
@@ -117,11 +107,6 @@ bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule)
     if (!lastFailure) return true;
     status.RecordValue(FailureCode(rule.kind), tag, *lastFailure);
     return false;
-}
-
-bool Passed(StatusRecord& status) {
-    status.code = 0;
-    return true;
 }
 
 }  // namespace family

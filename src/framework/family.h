@@ -26,10 +26,23 @@ using Children = std::vector<std::unique_ptr<T>>;
 // --- values -------------------------------------------------------------
 
 // The copy is made before the old text is freed, so a value may be set from
-// the text it replaces. Null stores an empty text.
-void SetText(Text& field, const zem_string* value);
-// As SetText, but null stores null (the sequence number).
-void SetOptionalText(Text& field, const zem_string* value);
+// the text it replaces. Null stores an empty text. Inline: it is every
+// parsed value's path.
+inline void SetText(Text& field, const zem_string* value) {
+    Text copy(value ? new zem_string(*value) : new zem_string());
+    field.swap(copy);
+}
+// As SetText, but null stores null (the sequence number). A text already
+// held takes the new one in place: nothing outside the object can hold it,
+// so no block need be made and freed.
+inline void SetOptionalText(Text& field, const zem_string* value) {
+    if (field && value) {
+        *field = *value;  // assignment copes with value being *field
+        return;
+    }
+    Text copy(value ? new zem_string(*value) : nullptr);
+    field.swap(copy);
+}
 void AddText(Texts& list, const zem_string& value);
 void CopyTexts(Texts& to, const Texts& from);
 
@@ -213,13 +226,27 @@ struct Rule {
     static Rule Between(int min, int max) { return Rule{Integer, min, max, nullptr}; }
 };
 
-// An absent value passes; a failure is recorded in the status. The list
-// form tries every entry and records the last failing one.
-bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule);
+// A present value's check; a failure is recorded in the status.
+bool CheckValue(StatusRecord& status, int tag, const zem_string& value, const Rule& rule);
+
+// An absent value passes, without a call: most of a class's checked members
+// are absent in any one document. The list form tries every entry and
+// records the last failing one.
+inline bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule) {
+    return !value || CheckValue(status, tag, *value, rule);
+}
 bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule);
 
 // The end of a check member whose fields all passed.
-bool Passed(StatusRecord& status);
+inline bool Passed(StatusRecord& status) {
+    status.code = 0;
+    return true;
+}
+
+// FreeData's part of the status: a record that holds nothing is left alone.
+inline void ResetStatus(StatusRecord& status) {
+    if (status.code != 0 || status.param1 || status.param2) status.Reset();
+}
 
 template <class T>
 bool ChildValid(const Child<T>& child) {

@@ -5,8 +5,8 @@
 #include <zemutil/Log.h>
 #include <zemutil/MacroManager.h>
 
+#include <cstddef>
 #include <cstring>
-#include <string>
 #include <utility>
 
 namespace zemmorlax {
@@ -84,14 +84,22 @@ bool SplitKey(const zem_string* key, zem_string& field, zem_string& kind, zem_st
 
 namespace {
 
+// Whether text is "kind:sequence", compared in place: every defining object
+// asks this of every entry when it goes.
+bool NamesOwner(const char* text, const char* kind, std::size_t kindLength, const zem_string& sequence) {
+    if (std::strncmp(text, kind, kindLength) != 0 || text[kindLength] != ':') return false;
+    return std::strcmp(text + kindLength + 1, sequence.c_str()) == 0;
+}
+
 // Drops the entries whose key, after its field, is "kind:sequence": those of
 // one defining object.
 void ForgetDefinitionOf(MacroMap& map, const char* kind, const zem_string& sequence) {
-    const std::string owner = std::string(kind) + ":" + sequence.c_str();
+    if (map.empty()) return;
+    const std::size_t kindLength = std::strlen(kind);
     for (auto it = map.begin(); it != map.end();) {
         const char* key = it->first ? it->first->c_str() : nullptr;
         const char* colon = key ? std::strchr(key, ':') : nullptr;
-        if (colon && owner == colon + 1) {
+        if (colon && NamesOwner(colon + 1, kind, kindLength, sequence)) {
             delete it->first;
             delete it->second;
             it = map.erase(it);
@@ -149,7 +157,15 @@ void CopyRefusal(StatusRecord& to, const StatusRecord& from) {
     if (from.code >= 9100 && from.code <= 9102 && from.param1) to.RecordMacro(from.code, *from.param1);
 }
 
-zem_string SequenceText(std::size_t position) { return zem_string(std::to_string(position).c_str()); }
+zem_string SequenceText(std::size_t position) {
+    char digits[24];
+    char* first = digits + sizeof digits;
+    do {
+        *--first = static_cast<char>('0' + position % 10);
+        position /= 10;
+    } while (position != 0);
+    return zem_string(first, static_cast<int>(digits + sizeof digits - first));
+}
 
 bool AddDefinitions(bool hasResult, const MacroMap* map, const Registrar& registrar) {
     if (!hasResult) return false;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -57,17 +58,34 @@ Validator& Validator::operator=(const Validator&) { return *this; }
 bool Validator::ValidateBool(const zem_string* value) {
     ZEMMORLAX_ASSERT(value != NULL);
     if (value == NULL) return false;
-    return value->equals("1") == 0 || value->equals("0") == 0 || value->equals("true") == 0 ||
-           value->equals("false") == 0;
+    // By length first: no text is measured or compared more than once.
+    const char* text = value->c_str();
+    switch (value->length()) {
+        case 1: return text[0] == '1' || text[0] == '0';
+        case 4: return std::memcmp(text, "true", 4) == 0;
+        case 5: return std::memcmp(text, "false", 5) == 0;
+        default: return false;
+    }
 }
 
 bool Validator::ValidateEnum(const zem_string* value, const zem_string& list) {
     ZEMMORLAX_ASSERT(value != NULL);
     if (value == NULL) return false;
     if (value->indexOf('|') >= 0) return false;  // "Accrual|Cash" is no single entry
-    zem_string bracketed("|");
-    bracketed.append(value->c_str()).append('|');
-    return list.indexOf(bracketed.c_str()) >= 0;
+    // The value between two bars, found in place: list.indexOf("|value|")
+    // without building that text. A NUL ends the value, as it ends c_str().
+    const char* wanted = value->c_str();
+    const std::size_t length = std::strlen(wanted);
+    const char* entries = list.c_str();
+    const std::size_t size = static_cast<std::size_t>(list.length());
+    if (size < length + 2) return false;
+    for (std::size_t at = 0; at + length + 2 <= size; ++at) {
+        const void* bar = std::memchr(entries + at, '|', size - length - 1 - at);
+        if (!bar) return false;
+        at = static_cast<std::size_t>(static_cast<const char*>(bar) - entries);
+        if (entries[at + length + 1] == '|' && std::memcmp(entries + at + 1, wanted, length) == 0) return true;
+    }
+    return false;
 }
 
 bool Validator::ValidateString(const zem_string* value, int min, int max) {

@@ -29,6 +29,11 @@ PARSE = [
 ]
 
 
+def literal(text):
+    """A name's literal and its length, so that no constructor measures it."""
+    return '"%s", %d' % (text, len(text.encode()))
+
+
 class ClassEmitter:
     """A plain aggregate; the other categories override what differs."""
 
@@ -107,10 +112,21 @@ class ClassEmitter:
     def private_head(self):
         return []
 
+    def defaults(self):
+        """What InitData sets after freeing: a new object has nothing to free,
+        so its constructors set these alone."""
+        return [line for f in self.fields for line in f.init()] + self.init_tail()
+
+    def ctor_body(self):
+        body = self.defaults()
+        if not body:
+            return "{}"
+        return "{ %s }" % " ".join(body)
+
     def ctor_definition(self):
-        out = "%s::%s() { InitData(); }" % (self.c, self.c)
+        out = "%s::%s() %s" % (self.c, self.c, self.ctor_body())
         if self.k.defines:
-            out += "\n%s::%s(MsgSetRequest::MacroMap* map) : m_LentMap(map) { InitData(); }" % (self.c, self.c)
+            out += "\n%s::%s(MsgSetRequest::MacroMap* map) : m_LentMap(map) %s" % (self.c, self.c, self.ctor_body())
         return out
 
     def copy_init(self):
@@ -122,10 +138,10 @@ class ClassEmitter:
         return ""
 
     def init_tail(self):
-        return ['m_SequenceNumber.reset(new zem_string("0"));']
+        return ['m_SequenceNumber.reset(new zem_string("0", 1));']
 
     def own_frees(self):
-        return ["m_SequenceNumber.reset();", "m_Status.Reset();"]
+        return ["m_SequenceNumber.reset();", "%s::ResetStatus(m_Status);" % NS]
 
     def own_copies(self):
         return ["if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());"]
@@ -220,7 +236,7 @@ class ClassEmitter:
         copies = [line for f in self.fields for line in f.copy()] + self.own_copies()
         if not copies:
             copies = ["(void)other;"]
-        init = [line for f in self.fields for line in f.init()] + self.init_tail()
+        init = self.defaults()
         out = emit("""
             $ctor
             $c::$c(const $c& other) $copy_init { CopyData(other); }
@@ -428,7 +444,7 @@ class RequestEmitter(ClassEmitter):
         return ["zem_string m_RqName;"] + (["MacroMap m_MacroMap;"] if self.k.owns_map else [])
 
     def ctor_definition(self):
-        return "%s::%s() : m_RqName(\"%s\") { InitData(); }" % (self.c, self.c, self.k.element)
+        return "%s::%s() : m_RqName(%s) %s" % (self.c, self.c, literal(self.k.element), self.ctor_body())
 
     def copy_init(self):
         return ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
@@ -440,7 +456,7 @@ class RequestEmitter(ClassEmitter):
         return []
 
     def own_frees(self):
-        return ["m_Status.Reset();"] + (["%s::FreeMap(m_MacroMap);" % MAC] if self.k.owns_map else [])
+        return ["%s::ResetStatus(m_Status);" % NS] + (["%s::FreeMap(m_MacroMap);" % MAC] if self.k.owns_map else [])
 
     def own_copies(self):
         return ["m_Status.CopyFrom(other.m_Status);"] + (
@@ -515,8 +531,8 @@ class ResponseEmitter(ClassEmitter):
         return ["zem_string m_RsName;"]
 
     def ctor_definition(self):
-        return "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(\"%s\") { InitData(); }" % (
-            self.c, self.c, self.k.request, self.k.element)
+        return "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(%s) %s" % (
+            self.c, self.c, self.k.request, literal(self.k.element), self.ctor_body())
 
     def copy_init(self):
         return ": MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName)"

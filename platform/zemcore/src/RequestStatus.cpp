@@ -9,8 +9,9 @@ void RequestStatus::SetParam(int index, const zem_string* text) {
         params_.erase(index);
         return;
     }
-    zem_string copy(*text);  // the caller keeps (and may free) its text
-    params_[index] = copy;
+    // One copy, made into the map's own text: the caller keeps (and may free)
+    // its text, which may even be this very parameter.
+    params_[index] = *text;
 }
 
 int RequestStatus::GetStatus() const { return code_; }

@@ -94,7 +94,7 @@ void VDNToolBase::Build(const zem_string&, XMLBuilderInterface&) { ZEMMORLAX_ASS
 
 // tests/golden/fixture.schema:21  aggregate VDNBolt
 
-VDNBolt::VDNBolt() { InitData(); }
+VDNBolt::VDNBolt() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNBolt::VDNBolt(const VDNBolt& other) : VDNPartBase(other) { CopyData(other); }
 VDNBolt::~VDNBolt() { FreeData(); }
 
@@ -109,14 +109,14 @@ VDNBolt& VDNBolt::operator=(const VDNBolt& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNBolt::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNBolt::FreeData() {
     m_Label.reset();
     m_Weight.reset();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNBolt::CopyData(const VDNBolt& other) {
@@ -214,7 +214,7 @@ bool VDNBolt::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:25  aggregate VDNNut
 
-VDNNut::VDNNut() { InitData(); }
+VDNNut::VDNNut() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNNut::VDNNut(const VDNNut& other) : VDNPartBase(other) { CopyData(other); }
 VDNNut::~VDNNut() { FreeData(); }
 
@@ -229,14 +229,14 @@ VDNNut& VDNNut::operator=(const VDNNut& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNNut::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNNut::FreeData() {
     m_Label.reset();
     m_Code.reset();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNNut::CopyData(const VDNNut& other) {
@@ -337,7 +337,7 @@ bool VDNNut::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:30  aggregate VDNHammer
 
-VDNHammer::VDNHammer() { InitData(); }
+VDNHammer::VDNHammer() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNHammer::VDNHammer(const VDNHammer& other) : VDNToolBase(other) { CopyData(other); }
 VDNHammer::~VDNHammer() { FreeData(); }
 
@@ -352,7 +352,7 @@ VDNHammer& VDNHammer::operator=(const VDNHammer& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNHammer::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNHammer::FreeData() {
@@ -360,7 +360,7 @@ void VDNHammer::FreeData() {
     m_Part.clear();
     m_Serial.clear();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNHammer::CopyData(const VDNHammer& other) {
@@ -477,7 +477,7 @@ bool VDNHammer::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:37  aggregate VDNSaw
 
-VDNSaw::VDNSaw() { InitData(); }
+VDNSaw::VDNSaw() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNSaw::VDNSaw(const VDNSaw& other) : VDNToolBase(other) { CopyData(other); }
 VDNSaw::~VDNSaw() { FreeData(); }
 
@@ -492,13 +492,13 @@ VDNSaw& VDNSaw::operator=(const VDNSaw& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNSaw::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNSaw::FreeData() {
     m_Label.reset();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNSaw::CopyData(const VDNSaw& other) {
@@ -574,7 +574,7 @@ bool VDNSaw::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:40  aggregate VDNBox
 
-VDNBox::VDNBox() { InitData(); }
+VDNBox::VDNBox() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNBox::VDNBox(const VDNBox& other) : SAXParseable(other), XMLBuildable(other) { CopyData(other); }
 VDNBox::~VDNBox() { FreeData(); }
 
@@ -589,7 +589,7 @@ VDNBox& VDNBox::operator=(const VDNBox& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNBox::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNBox::FreeData() {
@@ -606,7 +606,7 @@ void VDNBox::FreeData() {
     m_Code.reset();
     m_Tools.clear();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNBox::CopyData(const VDNBox& other) {
@@ -800,7 +800,7 @@ bool VDNBox::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:56  request VDNBoxAddRq
 
-VDNBoxAddRq::VDNBoxAddRq() : m_RqName("BoxAddRq") { InitData(); }
+VDNBoxAddRq::VDNBoxAddRq() : m_RqName("BoxAddRq", 8) {}
 VDNBoxAddRq::VDNBoxAddRq(const VDNBoxAddRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
 VDNBoxAddRq::~VDNBoxAddRq() { FreeData(); }
 
@@ -820,7 +820,7 @@ void VDNBoxAddRq::InitData() {
 
 void VDNBoxAddRq::FreeData() {
     m_BoxAdd.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNBoxAddRq::CopyData(const VDNBoxAddRq& other) {
@@ -889,7 +889,7 @@ bool VDNBoxAddRq::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:58  response VDNBoxAddRs
 
-VDNBoxAddRs::VDNBoxAddRs(VDNBoxAddRq* request) : MsgSetResponse(request), m_RsName("BoxAddRs") { InitData(); }
+VDNBoxAddRs::VDNBoxAddRs(VDNBoxAddRq* request) : MsgSetResponse(request), m_RsName("BoxAddRs", 8) {}
 VDNBoxAddRs::VDNBoxAddRs(const VDNBoxAddRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
 VDNBoxAddRs::~VDNBoxAddRs() { FreeData(); }
 
@@ -929,7 +929,7 @@ void VDNBoxAddRs::Build(const zem_string& name, XMLBuilderInterface& builder) {
 
 // tests/golden/fixture.schema:61  request VDNBoxQueryRq
 
-VDNBoxQueryRq::VDNBoxQueryRq() : m_RqName("BoxQueryRq") { InitData(); }
+VDNBoxQueryRq::VDNBoxQueryRq() : m_RqName("BoxQueryRq", 10) {}
 VDNBoxQueryRq::VDNBoxQueryRq(const VDNBoxQueryRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
 VDNBoxQueryRq::~VDNBoxQueryRq() { FreeData(); }
 
@@ -949,7 +949,7 @@ void VDNBoxQueryRq::InitData() {
 
 void VDNBoxQueryRq::FreeData() {
     m_Name.clear();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNBoxQueryRq::CopyData(const VDNBoxQueryRq& other) {
@@ -1021,7 +1021,7 @@ bool VDNBoxQueryRq::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:63  response VDNBoxListRs
 
-VDNBoxListRs::VDNBoxListRs(VDNBoxQueryRq* request) : MsgSetResponse(request), m_RsName("BoxListRs") { InitData(); }
+VDNBoxListRs::VDNBoxListRs(VDNBoxQueryRq* request) : MsgSetResponse(request), m_RsName("BoxListRs", 9) {}
 VDNBoxListRs::VDNBoxListRs(const VDNBoxListRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
 VDNBoxListRs::~VDNBoxListRs() { FreeData(); }
 
@@ -1062,7 +1062,7 @@ void VDNBoxListRs::Build(const zem_string& name, XMLBuilderInterface& builder) {
 
 // tests/golden/fixture.schema:71  request VDNCrateAddRq
 
-VDNCrateAddRq::VDNCrateAddRq() : m_RqName("CrateAddRq") { InitData(); }
+VDNCrateAddRq::VDNCrateAddRq() : m_RqName("CrateAddRq", 10) {}
 VDNCrateAddRq::VDNCrateAddRq(const VDNCrateAddRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
 VDNCrateAddRq::~VDNCrateAddRq() { FreeData(); }
 
@@ -1082,7 +1082,7 @@ void VDNCrateAddRq::InitData() {
 
 void VDNCrateAddRq::FreeData() {
     m_CrateAdd.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
     mac::FreeMap(m_MacroMap);
 }
 
@@ -1156,7 +1156,7 @@ bool VDNCrateAddRq::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:73  response VDNCrateAddRs
 
-VDNCrateAddRs::VDNCrateAddRs(VDNCrateAddRq* request) : MsgSetResponse(request), m_RsName("CrateAddRs") { InitData(); }
+VDNCrateAddRs::VDNCrateAddRs(VDNCrateAddRq* request) : MsgSetResponse(request), m_RsName("CrateAddRs", 10) {}
 VDNCrateAddRs::VDNCrateAddRs(const VDNCrateAddRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
 VDNCrateAddRs::~VDNCrateAddRs() { FreeData(); }
 
@@ -1197,8 +1197,8 @@ void VDNCrateAddRs::Build(const zem_string& name, XMLBuilderInterface& builder) 
 
 // tests/golden/fixture.schema:76  aggregate VDNCrateAdd
 
-VDNCrateAdd::VDNCrateAdd() { InitData(); }
-VDNCrateAdd::VDNCrateAdd(MsgSetRequest::MacroMap* map) : m_LentMap(map) { InitData(); }
+VDNCrateAdd::VDNCrateAdd() { m_SequenceNumber.reset(new zem_string("0", 1)); }
+VDNCrateAdd::VDNCrateAdd(MsgSetRequest::MacroMap* map) : m_LentMap(map) { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNCrateAdd::VDNCrateAdd(const VDNCrateAdd& other) : SAXParseable(other) { CopyData(other); }
 VDNCrateAdd::~VDNCrateAdd() { FreeData(); }
 
@@ -1213,7 +1213,7 @@ VDNCrateAdd& VDNCrateAdd::operator=(const VDNCrateAdd& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNCrateAdd::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNCrateAdd::FreeData() {
@@ -1221,7 +1221,7 @@ void VDNCrateAdd::FreeData() {
     m_DefMacro.reset();
     m_Line.clear();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNCrateAdd::CopyData(const VDNCrateAdd& other) {
@@ -1317,8 +1317,8 @@ VDNLineBase::~VDNLineBase() {}
 
 // tests/golden/fixture.schema:82  aggregate VDNBoltAdd
 
-VDNBoltAdd::VDNBoltAdd() { InitData(); }
-VDNBoltAdd::VDNBoltAdd(MsgSetRequest::MacroMap* map) : m_LentMap(map) { InitData(); }
+VDNBoltAdd::VDNBoltAdd() { m_SequenceNumber.reset(new zem_string("0", 1)); }
+VDNBoltAdd::VDNBoltAdd(MsgSetRequest::MacroMap* map) : m_LentMap(map) { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNBoltAdd::VDNBoltAdd(const VDNBoltAdd& other) : VDNLineBase(other) { CopyData(other); }
 VDNBoltAdd::~VDNBoltAdd() { FreeData(); }
 
@@ -1333,7 +1333,7 @@ VDNBoltAdd& VDNBoltAdd::operator=(const VDNBoltAdd& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNBoltAdd::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNBoltAdd::FreeData() {
@@ -1341,7 +1341,7 @@ void VDNBoltAdd::FreeData() {
     m_DefMacro.reset();
     m_Weight.reset();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNBoltAdd::CopyData(const VDNBoltAdd& other) {
@@ -1446,7 +1446,7 @@ bool VDNBoltAdd::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:85  aggregate VDNNutAdd
 
-VDNNutAdd::VDNNutAdd() { InitData(); }
+VDNNutAdd::VDNNutAdd() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNNutAdd::VDNNutAdd(const VDNNutAdd& other) : VDNLineBase(other) { CopyData(other); }
 VDNNutAdd::~VDNNutAdd() { FreeData(); }
 
@@ -1461,13 +1461,13 @@ VDNNutAdd& VDNNutAdd::operator=(const VDNNutAdd& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNNutAdd::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNNutAdd::FreeData() {
     m_Weight.reset();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNNutAdd::CopyData(const VDNNutAdd& other) {
@@ -1553,7 +1553,7 @@ bool VDNNutAdd::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:90  aggregate VDNCrateRet
 
-VDNCrateRet::VDNCrateRet() { InitData(); }
+VDNCrateRet::VDNCrateRet() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNCrateRet::VDNCrateRet(const VDNCrateRet& other) : SAXParseable(other), XMLBuildable(other) { CopyData(other); }
 VDNCrateRet::~VDNCrateRet() { FreeData(); }
 
@@ -1568,14 +1568,14 @@ VDNCrateRet& VDNCrateRet::operator=(const VDNCrateRet& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNCrateRet::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNCrateRet::FreeData() {
     m_TxnID.reset();
     m_Line.clear();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNCrateRet::CopyData(const VDNCrateRet& other) {
@@ -1675,7 +1675,7 @@ VDNLineRetBase::~VDNLineRetBase() {}
 
 // tests/golden/fixture.schema:95  aggregate VDNBoltRet
 
-VDNBoltRet::VDNBoltRet() { InitData(); }
+VDNBoltRet::VDNBoltRet() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNBoltRet::VDNBoltRet(const VDNBoltRet& other) : VDNLineRetBase(other) { CopyData(other); }
 VDNBoltRet::~VDNBoltRet() { FreeData(); }
 
@@ -1690,13 +1690,13 @@ VDNBoltRet& VDNBoltRet::operator=(const VDNBoltRet& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNBoltRet::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNBoltRet::FreeData() {
     m_TxnLineID.reset();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNBoltRet::CopyData(const VDNBoltRet& other) {
@@ -1779,7 +1779,7 @@ bool VDNBoltRet::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:100  request VDNCrateUseRq
 
-VDNCrateUseRq::VDNCrateUseRq() : m_RqName("CrateUseRq") { InitData(); }
+VDNCrateUseRq::VDNCrateUseRq() : m_RqName("CrateUseRq", 10) {}
 VDNCrateUseRq::VDNCrateUseRq(const VDNCrateUseRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
 VDNCrateUseRq::~VDNCrateUseRq() { FreeData(); }
 
@@ -1799,7 +1799,7 @@ void VDNCrateUseRq::InitData() {
 
 void VDNCrateUseRq::FreeData() {
     m_CrateUse.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNCrateUseRq::CopyData(const VDNCrateUseRq& other) {
@@ -1869,7 +1869,7 @@ bool VDNCrateUseRq::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:102  response VDNCrateUseRs
 
-VDNCrateUseRs::VDNCrateUseRs(VDNCrateUseRq* request) : MsgSetResponse(request), m_RsName("CrateUseRs") { InitData(); }
+VDNCrateUseRs::VDNCrateUseRs(VDNCrateUseRq* request) : MsgSetResponse(request), m_RsName("CrateUseRs", 10) {}
 VDNCrateUseRs::VDNCrateUseRs(const VDNCrateUseRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
 VDNCrateUseRs::~VDNCrateUseRs() { FreeData(); }
 
@@ -1904,7 +1904,7 @@ void VDNCrateUseRs::Build(const zem_string& name, XMLBuilderInterface& builder) 
 
 // tests/golden/fixture.schema:103  aggregate VDNCrateUse
 
-VDNCrateUse::VDNCrateUse() { InitData(); }
+VDNCrateUse::VDNCrateUse() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNCrateUse::VDNCrateUse(const VDNCrateUse& other) : SAXParseable(other), XMLBuildable(other) { CopyData(other); }
 VDNCrateUse::~VDNCrateUse() { FreeData(); }
 
@@ -1919,7 +1919,7 @@ VDNCrateUse& VDNCrateUse::operator=(const VDNCrateUse& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNCrateUse::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNCrateUse::FreeData() {
@@ -1927,7 +1927,7 @@ void VDNCrateUse::FreeData() {
     m_TxnID.reset();
     m_Part.clear();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNCrateUse::CopyData(const VDNCrateUse& other) {
@@ -2024,7 +2024,7 @@ bool VDNCrateUse::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:107  aggregate VDNCratePart
 
-VDNCratePart::VDNCratePart() { InitData(); }
+VDNCratePart::VDNCratePart() { m_SequenceNumber.reset(new zem_string("0", 1)); }
 VDNCratePart::VDNCratePart(const VDNCratePart& other) : SAXParseable(other), XMLBuildable(other) { CopyData(other); }
 VDNCratePart::~VDNCratePart() { FreeData(); }
 
@@ -2039,14 +2039,14 @@ VDNCratePart& VDNCratePart::operator=(const VDNCratePart& other) {
 // Frees what a filled object holds first, so it is safe at any time.
 void VDNCratePart::InitData() {
     FreeData();
-    m_SequenceNumber.reset(new zem_string("0"));
+    m_SequenceNumber.reset(new zem_string("0", 1));
 }
 
 void VDNCratePart::FreeData() {
     m_Uses.Reset();
     m_TxnID.reset();
     m_SequenceNumber.reset();
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNCratePart::CopyData(const VDNCratePart& other) {
@@ -2129,7 +2129,7 @@ bool VDNCratePart::SetStatus(RequestStatus& status) const {
 
 // tests/golden/fixture.schema:112  request VDNKnockRq
 
-VDNKnockRq::VDNKnockRq() : m_RqName("KnockRq") { InitData(); }
+VDNKnockRq::VDNKnockRq() : m_RqName("KnockRq", 7) {}
 VDNKnockRq::VDNKnockRq(const VDNKnockRq& other) : MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName) { CopyData(other); }
 VDNKnockRq::~VDNKnockRq() { FreeData(); }
 
@@ -2148,7 +2148,7 @@ void VDNKnockRq::InitData() {
 }
 
 void VDNKnockRq::FreeData() {
-    m_Status.Reset();
+    fam::ResetStatus(m_Status);
 }
 
 void VDNKnockRq::CopyData(const VDNKnockRq& other) {
@@ -2190,7 +2190,7 @@ bool VDNKnockRq::SetStatus(RequestStatus&) const { return false; }
 
 // tests/golden/fixture.schema:114  response VDNKnockRs
 
-VDNKnockRs::VDNKnockRs(VDNKnockRq* request) : MsgSetResponse(request), m_RsName("KnockRs") { InitData(); }
+VDNKnockRs::VDNKnockRs(VDNKnockRq* request) : MsgSetResponse(request), m_RsName("KnockRs", 7) {}
 VDNKnockRs::VDNKnockRs(const VDNKnockRs& other) : MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName) { CopyData(other); }
 VDNKnockRs::~VDNKnockRs() { FreeData(); }
 
