@@ -158,6 +158,23 @@ std::vector<int> EdgeLengths() {
     return {0, 1, limit - 1, limit, limit + 1, limit + 2, 2 * limit + 5, 1000};
 }
 
+// A leak checker finds blocks by scanning memory for aligned pointers: a
+// long text's block must be one of the object's aligned words, or a
+// zem_string that lives on (a global, say) is reported as a leak.
+TEST(ZemString, KeepsAHeapBlockWhereALeakCheckerLooks) {
+    const zem_string text(Pattern(4 * InlineLimit()).c_str());
+    ASSERT_FALSE(InObject(text));
+    const char* const block = text.c_str();
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(&text);
+    bool found = false;
+    for (std::size_t at = 0; at + sizeof(void*) <= sizeof text; at += alignof(void*)) {
+        const char* word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        found = found || word == block;
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(ZemString, KeepsItsSizeAndHoldsShortTextsInside) {
     static_assert(sizeof(zem_string) == sizeof(void*) + sizeof(std::string),
                   "callers built against the earlier layout size the object the same");

@@ -69,10 +69,12 @@ private:
     void assignBytes(const char* text, int length);
     void appendBytes(const char* text, int length);
 
+    // The text and its NUL; on the heap, the block's address and capacity.
+    // First and aligned, so that a leak checker scanning the object for
+    // pointers finds the block.
+    alignas(char*) char store_[sizeof(std::string) - sizeof(unsigned)];
     // The length; the top bit is set while the text is on the heap.
     unsigned size_;
-    // The text and its NUL; on the heap, the block's address and capacity.
-    char store_[sizeof(std::string) - sizeof(unsigned)];
 };
 
 #endif
