@@ -17,21 +17,6 @@ void TagName(int tag, zem_string& name) {
     if (!TagDefs::Lookup(static_cast<ETagID>(tag), name)) name.replace(">>>unknown tag<<<");
 }
 
-bool Passes(const Rule& rule, const zem_string* v) {
-    switch (rule.kind) {
-    case Rule::String: return Validator::ValidateString(v, 0, rule.max);
-    case Rule::Amount: return Validator::ValidateAmount(v, -1, -1);
-    case Rule::Price: return Validator::ValidatePrice(v, -1, -1);
-    case Rule::Quantity: return Validator::ValidateQuantity(v, -1, -1);
-    case Rule::Percent: return Validator::ValidatePercent(v, -1, -1);
-    case Rule::Bool: return Validator::ValidateBool(v);
-    case Rule::Enum: return Validator::ValidateEnum(v, *rule.list);
-    case Rule::Integer: return Validator::ValidateInteger(v, rule.min, rule.max);
-    case Rule::GUID: return Validator::ValidateGUID(v);
-    }
-    return false;
-}
-
 // The status code of a failure, by kind.
 int FailureCode(Rule::Kind kind) {
     static const int codes[] = {3070, 3040, 3045, 3060, 3050, 3010, 3110, 3085, 3065};
@@ -94,19 +79,17 @@ void BuildTexts(XMLBuilderInterface& builder, const zem_string& name, const Text
     for (const auto& entry : values) builder.AddElement(name, entry.get());
 }
 
-bool CheckValue(StatusRecord& status, int tag, const zem_string& value, const Rule& rule) {
-    if (Passes(rule, &value)) return true;
-    status.RecordValue(FailureCode(rule.kind), tag, value);
+bool Failed(StatusRecord& status, int tag, const zem_string& value, Rule::Kind kind) {
+    status.RecordValue(FailureCode(kind), tag, value);
     return false;
 }
 
 bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule) {
     const zem_string* lastFailure = nullptr;
     for (const auto& entry : values)
-        if (!Passes(rule, entry.get())) lastFailure = entry.get();
+        if (!Passes(rule, *entry)) lastFailure = entry.get();
     if (!lastFailure) return true;
-    status.RecordValue(FailureCode(rule.kind), tag, *lastFailure);
-    return false;
+    return Failed(status, tag, *lastFailure, rule.kind);
 }
 
 }  // namespace family

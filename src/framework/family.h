@@ -4,6 +4,7 @@
 // One implementation of each member family. Generated classes are straight
 // lines of calls into these; nothing here knows a particular class.
 
+#include <zemmorlax/Validator.h>
 #include <zemmorlax/interfaces.h>
 #include <zemmorlax/status.h>
 #include <zemutil/zem_string.h>
@@ -226,14 +227,31 @@ struct Rule {
     static Rule Between(int min, int max) { return Rule{Integer, min, max, nullptr}; }
 };
 
-// A present value's check; a failure is recorded in the status.
-bool CheckValue(StatusRecord& status, int tag, const zem_string& value, const Rule& rule);
+// Whether a present value satisfies the rule.
+inline bool Passes(const Rule& rule, const zem_string& value) {
+    switch (rule.kind) {
+    case Rule::String: return value.length() <= rule.max;  // ValidateString(value, 0, max)
+    case Rule::Amount: return Validator::ValidateAmount(&value, -1, -1);
+    case Rule::Price: return Validator::ValidatePrice(&value, -1, -1);
+    case Rule::Quantity: return Validator::ValidateQuantity(&value, -1, -1);
+    case Rule::Percent: return Validator::ValidatePercent(&value, -1, -1);
+    case Rule::Bool: return Validator::ValidateBool(&value);
+    case Rule::Enum: return Validator::ValidateEnum(&value, *rule.list);
+    case Rule::Integer: return Validator::ValidateInteger(&value, rule.min, rule.max);
+    case Rule::GUID: return Validator::ValidateGUID(&value);
+    }
+    return false;
+}
 
-// An absent value passes, without a call: most of a class's checked members
-// are absent in any one document. The list form tries every entry and
-// records the last failing one.
+// Records a failed check in the status; answers false.
+bool Failed(StatusRecord& status, int tag, const zem_string& value, Rule::Kind kind);
+
+// An absent value passes. Inline, so that at each check, whose rule is a
+// constant, only that rule's test remains: no dispatch and no call for an
+// absent value, which most of a class's checked members are in any one
+// document. The list form tries every entry and records the last failing one.
 inline bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule) {
-    return !value || CheckValue(status, tag, *value, rule);
+    return !value || Passes(rule, *value) || Failed(status, tag, *value, rule.kind);
 }
 bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule);
 

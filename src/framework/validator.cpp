@@ -174,7 +174,8 @@ bool Validator::CheckNumberFormat(const char* text, int length, bool signAllowed
 
     // Step 4: leading white space.
     int index = 0;
-    while (index < length && IsSpace(text[index])) ++index;
+    // A digit is never white space, in any locale: most texts start with one.
+    while (index < length && !IsDigit(text[index]) && IsSpace(text[index])) ++index;
     if (index == length) return false;
 
     // Step 5: the first remaining character.

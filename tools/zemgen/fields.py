@@ -148,7 +148,13 @@ class ValueEmitter(TextEmitter):
     def element_case(self, end="return;"):
         if self.f.tag is None:
             return None
-        return "case %s:\n    Set%s(value);\n    %s" % (tag_const(self.n), self.n, end)
+        if "set" in self.overrides():
+            # A virtual setter: a class derived from this one may take the value.
+            store = "Set%s(value);" % self.n
+        else:
+            # What Set<Element> does, without the call into an exported function.
+            store = "%s::SetText(%s, value);" % (NS, self.m)
+        return "case %s:\n    %s\n    %s" % (tag_const(self.n), store, end)
 
     def build(self):
         return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.n), self.m)

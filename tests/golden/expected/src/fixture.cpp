@@ -157,7 +157,7 @@ void VDNBolt::HandleElement(int tag, const zem_string* value) {
         SetLabel(value);
         return;
     case TAG_Weight:
-        SetWeight(value);
+        fam::SetText(m_Weight, value);
         return;
     default:
         fam::ThrowUnexpected(tag, value);
@@ -686,34 +686,34 @@ SAXParseable* VDNBox::HandleAggregate(int tag) {
 void VDNBox::HandleElement(int tag, const zem_string* value) {
     switch (tag) {
     case TAG_Shade:
-        SetShade(value);
+        fam::SetText(m_Shade, value);
         return;
     case TAG_Count:
-        SetCount(value);
+        fam::SetText(m_Count, value);
         return;
     case TAG_Price:
-        SetPrice(value);
+        fam::SetText(m_Price, value);
         return;
     case TAG_Qty:
-        SetQty(value);
+        fam::SetText(m_Qty, value);
         return;
     case TAG_Share:
-        SetShare(value);
+        fam::SetText(m_Share, value);
         return;
     case TAG_Open:
-        SetOpen(value);
+        fam::SetText(m_Open, value);
         return;
     case TAG_When:
-        SetWhen(value);
+        fam::SetText(m_When, value);
         return;
     case TAG_Day:
-        SetDay(value);
+        fam::SetText(m_Day, value);
         return;
     case TAG_Hour:
-        SetHour(value);
+        fam::SetText(m_Hour, value);
         return;
     case TAG_Code:
-        SetCode(value);
+        fam::SetText(m_Code, value);
         return;
     default:
         fam::ThrowUnexpected(tag, value);
@@ -1382,7 +1382,7 @@ SAXParseable* VDNBoltAdd::HandleAggregate(int tag) {
 void VDNBoltAdd::HandleElement(int tag, const zem_string* value) {
     switch (tag) {
     case TAG_Weight:
-        SetWeight(value);
+        fam::SetText(m_Weight, value);
         return;
     default:
         fam::ThrowUnexpected(tag, value);
@@ -1501,7 +1501,7 @@ SAXParseable* VDNNutAdd::HandleAggregate(int tag) {
 void VDNNutAdd::HandleElement(int tag, const zem_string* value) {
     switch (tag) {
     case TAG_Weight:
-        SetWeight(value);
+        fam::SetText(m_Weight, value);
         return;
     default:
         fam::ThrowUnexpected(tag, value);
@@ -1617,7 +1617,7 @@ SAXParseable* VDNCrateRet::HandleAggregate(int tag) {
 void VDNCrateRet::HandleElement(int tag, const zem_string* value) {
     switch (tag) {
     case TAG_TxnID:
-        SetTxnID(value);
+        fam::SetText(m_TxnID, value);
         return;
     default:
         fam::ThrowUnexpected(tag, value);
@@ -1731,7 +1731,7 @@ SAXParseable* VDNBoltRet::HandleAggregate(int tag) {
 void VDNBoltRet::HandleElement(int tag, const zem_string* value) {
     switch (tag) {
     case TAG_TxnLineID:
-        SetTxnLineID(value);
+        fam::SetText(m_TxnLineID, value);
         return;
     default:
         fam::ThrowUnexpected(tag, value);
@@ -1966,7 +1966,7 @@ SAXParseable* VDNCrateUse::HandleAggregate(int tag) {
 void VDNCrateUse::HandleElement(int tag, const zem_string* value) {
     switch (tag) {
     case TAG_TxnID:
-        SetTxnID(value);
+        fam::SetText(m_TxnID, value);
         break;
     default:
         fam::ThrowUnexpected(tag, value);
@@ -2074,7 +2074,7 @@ SAXParseable* VDNCratePart::HandleAggregate(int tag) {
 void VDNCratePart::HandleElement(int tag, const zem_string* value) {
     switch (tag) {
     case TAG_TxnID:
-        SetTxnID(value);
+        fam::SetText(m_TxnID, value);
         break;
     default:
         fam::ThrowUnexpected(tag, value);
