@@ -45,6 +45,21 @@ bool IsBlank(const zem_string& text) {
     return true;
 }
 
+// Whether the length bytes at a and b are the same: inline, since names are
+// short and a call to memcmp costs as much as comparing one.
+inline bool SameBytes(const char* a, const char* b, size_t length) {
+    for (; length >= 8; a += 8, b += 8, length -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; length != 0; ++a, ++b, --length) {
+        if (*a != *b) return false;
+    }
+    return true;
+}
+
 // Stands for a request entry not yet looked up.
 const RequestEntry kUnresolved{};
 
@@ -70,6 +85,7 @@ public:
         uint32_t length;  // 0: empty
         uint32_t offset;  // into text_
         int tag;
+        bool aggregate;  // IsAggregateTag(tag)
         // The registry's entry, looked up the first time the name is met as
         // a root child: kUnresolved until then.
         const RequestEntry* request;
@@ -90,7 +106,7 @@ public:
             Slot& slot = slots_[i];
             if (slot.length == 0) return nullptr;
             if (slot.hash == h && slot.length == length &&
-                std::memcmp(text_.data() + slot.offset, name, length) == 0) {
+                SameBytes(text_.data() + slot.offset, name, length)) {
                 return &slot;
             }
         }
@@ -100,11 +116,11 @@ public:
     // name until the next call.
     Slot& Add(const char* name, uint32_t hash, uint32_t length, int tag) {
         if (length == 0 || length > kMaxCachedNameLength || count_ >= kMaxCachedNames) {
-            uncached_ = Slot{hash, length, 0, tag, &kUnresolved};
+            uncached_ = Slot{hash, length, 0, tag, IsAggregateTag(tag), &kUnresolved};
             return uncached_;
         }
         if (2 * (count_ + 1) > slots_.size()) Grow();
-        Slot slot{hash, length, static_cast<uint32_t>(text_.size()), tag, &kUnresolved};
+        Slot slot{hash, length, static_cast<uint32_t>(text_.size()), tag, IsAggregateTag(tag), &kUnresolved};
         text_.append(name, length);
         ++count_;
         return Place(slot);
@@ -331,8 +347,10 @@ private:
 
     // Whether a text of this many bytes may be made; refuses the document
     // when not, so a length never wraps on its way into an int.
-    bool Fits(size_t length) {
-        if (length <= textLimit_) return true;
+    bool Fits(size_t length) { return length <= textLimit_ || TooLong(); }
+
+    // Kept out of Fits, which every text goes through.
+    bool TooLong() {
         Refuse(("text longer than " + std::to_string(textLimit_) + " bytes").c_str());
         return false;
     }
@@ -441,7 +459,9 @@ private:
 
     void BeginPending(const char* name, const char** attributes) {
         pending_ = true;
-        pendingTag_ = Name(name).tag;
+        const NameCache::Slot& known = Name(name);
+        pendingTag_ = known.tag;
+        pendingAggregate_ = known.aggregate;
         pendingStart_ = Start();
         pendingHasText_ = false;
         size_t count = 0;
@@ -450,9 +470,9 @@ private:
             if (!Fits(length)) return;
             if (count == pendingAttributes_.size()) pendingAttributes_.emplace_back();
             Attribute& slot = pendingAttributes_[count];
-            const NameCache::Slot& known = Name(a[0]);
-            slot.tag = known.tag;
-            slot.name.assign(a[0], known.length);
+            const NameCache::Slot& attribute = Name(a[0]);
+            slot.tag = attribute.tag;
+            slot.name.assign(a[0], attribute.length);
             slot.value.assign(a[1], static_cast<int>(length));
         }
         pendingAttributeCount_ = count;
@@ -483,7 +503,7 @@ private:
         SAXParseable* holder = frames_.back().object;
         const int tag = pendingTag_;
         if (!pendingHasText_) value_.assign("", 0);
-        if (IsAggregateTag(tag) && IsBlank(value_)) {
+        if (pendingAggregate_ && IsBlank(value_)) {
             SAXParseable* child = nullptr;
             Guard(name, pendingStart_, nullptr, [&] { child = holder->HandleAggregate(tag); });
             if (failed_ || !child) return;
@@ -539,7 +559,6 @@ private:
     // The pending element's text goes straight into the value it is handed
     // as, in the pieces expat reports it in.
     void Text(const char* text, int length) {
-        if (!pending_ || skipDepth_ != 0) return;
         if (!pendingHasText_) {
             if (!Fits(static_cast<size_t>(length))) return;
             value_.assign(text, length);
@@ -584,7 +603,17 @@ private:
     static void XMLCALL OnEnd(void* self, const XML_Char* name) {
         Boundary(self, [&](Impl& impl) { impl.EndElement(name); });
     }
+    // Most text is the layout between elements, which goes to no one: it is
+    // counted and dropped before the boundary's frame is set up.
     static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
+        Impl& impl = *static_cast<Impl*>(self);
+        if (impl.pending_ && impl.skipDepth_ == 0) {
+            KeepText(self, text, length);
+        } else if (!impl.stopped_) {
+            ++impl.events_;
+        }
+    }
+    [[gnu::noinline]] static void KeepText(void* self, const XML_Char* text, int length) {
         Boundary(self, [&](Impl& impl) { impl.Text(text, length); });
     }
     static void XMLCALL OnDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -630,6 +659,7 @@ private:
     // The innermost element, while it is not known whether children follow.
     bool pending_ = false;
     int pendingTag_ = -1;
+    bool pendingAggregate_ = false;  // IsAggregateTag(pendingTag_)
     Position pendingStart_{0, 0};
     bool pendingHasText_ = false;  // whether value_ holds its text yet
     std::vector<Attribute> pendingAttributes_;  // slots are reused
