@@ -14,6 +14,14 @@
 #include <typeinfo>
 #include <vector>
 
+// The helpers on every value's path are expanded where they are called,
+// whatever the size of the generated function around them.
+#if defined(__GNUC__)
+#define ZEMMORLAX_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define ZEMMORLAX_HOT_INLINE inline
+#endif
+
 namespace zemmorlax {
 namespace family {
 
@@ -29,7 +37,7 @@ using Children = std::vector<std::unique_ptr<T>>;
 // The copy is made before the old text is freed, so a value may be set from
 // the text it replaces. Null stores an empty text. Inline: it is every
 // parsed value's path.
-inline void SetText(Text& field, const zem_string* value) {
+ZEMMORLAX_HOT_INLINE void SetText(Text& field, const zem_string* value) {
     Text copy(value ? new zem_string(*value) : new zem_string());
     field.swap(copy);
 }
@@ -228,7 +236,7 @@ struct Rule {
 };
 
 // Whether a present value satisfies the rule.
-inline bool Passes(const Rule& rule, const zem_string& value) {
+ZEMMORLAX_HOT_INLINE bool Passes(const Rule& rule, const zem_string& value) {
     switch (rule.kind) {
     case Rule::String: return value.length() <= rule.max;  // ValidateString(value, 0, max)
     case Rule::Amount: return Validator::ValidateAmount(&value, -1, -1);
@@ -250,19 +258,19 @@ bool Failed(StatusRecord& status, int tag, const zem_string& value, Rule::Kind k
 // constant, only that rule's test remains: no dispatch and no call for an
 // absent value, which most of a class's checked members are in any one
 // document. The list form tries every entry and records the last failing one.
-inline bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule) {
+ZEMMORLAX_HOT_INLINE bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule) {
     return !value || Passes(rule, *value) || Failed(status, tag, *value, rule.kind);
 }
 bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule);
 
 // The end of a check member whose fields all passed.
-inline bool Passed(StatusRecord& status) {
+ZEMMORLAX_HOT_INLINE bool Passed(StatusRecord& status) {
     status.code = 0;
     return true;
 }
 
 // FreeData's part of the status: a record that holds nothing is left alone.
-inline void ResetStatus(StatusRecord& status) {
+ZEMMORLAX_HOT_INLINE void ResetStatus(StatusRecord& status) {
     if (status.code != 0 || status.param1 || status.param2) status.Reset();
 }
 

@@ -103,6 +103,9 @@ template <class Base, class T>
 T* AppendNumbered(std::vector<std::unique_ptr<Base>>& list, T* entry) {
     std::unique_ptr<T> owned(entry);
     Number(*owned, list.size());
+    // A transaction rarely has one line: room for a few from the first saves
+    // the list growing through one, two and four.
+    if (list.capacity() == 0) list.reserve(4);
     list.emplace_back(std::move(owned));
     return entry;
 }
