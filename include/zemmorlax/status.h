@@ -17,8 +17,9 @@ struct ZEMMORLAX_API StatusRecord {
     std::unique_ptr<zem_string> param2;
     std::unique_ptr<zem_string> param1;
 
-    StatusRecord();
-    ~StatusRecord();
+    // Inline: every object of the library has a record, most of them empty.
+    StatusRecord() = default;
+    ~StatusRecord() = default;
     StatusRecord(const StatusRecord&) = delete;
     StatusRecord& operator=(const StatusRecord&) = delete;
 
