@@ -45,17 +45,29 @@ bool IsBlank(const zem_string& text) {
     return true;
 }
 
+template <class Word>
+Word Load(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // Whether the length bytes at a and b are the same: inline, since names are
-// short and a call to memcmp costs as much as comparing one.
+// short and a call to memcmp costs as much as comparing one. A tail shorter
+// than a word is read as the last word, over bytes already compared.
 inline bool SameBytes(const char* a, const char* b, size_t length) {
-    for (; length >= 8; a += 8, b += 8, length -= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
+    if (length >= 8) {
+        for (size_t i = 0; i + 8 <= length; i += 8) {
+            if (Load<uint64_t>(a + i) != Load<uint64_t>(b + i)) return false;
+        }
+        return Load<uint64_t>(a + length - 8) == Load<uint64_t>(b + length - 8);
     }
-    for (; length != 0; ++a, ++b, --length) {
-        if (*a != *b) return false;
+    if (length >= 4) {
+        return Load<uint32_t>(a) == Load<uint32_t>(b) &&
+               Load<uint32_t>(a + length - 4) == Load<uint32_t>(b + length - 4);
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i]) return false;
     }
     return true;
 }
@@ -75,9 +87,8 @@ constexpr size_t kMaxCachedNames = 8192;
 constexpr uint32_t kMaxCachedNameLength = 256;
 
 // What is known of the names met so far. Every element and attribute goes
-// through here, so it is one pass over the name (hash and length together)
-// and a probe of a flat table, instead of a node-based map's strlen, hash and
-// pointer chase.
+// through here, so it is a strlen, a hash a word at a time and a probe of a
+// flat table, instead of a node-based map's pointer chase.
 class NameCache {
 public:
     struct Slot {
@@ -96,11 +107,10 @@ public:
     // The slot of name, null when it is not cached; hash and length are set
     // for Add. A slot stays where it is until the next Add.
     Slot* Find(const char* name, uint32_t& hash, uint32_t& length) {
-        uint32_t h = 2166136261u;  // FNV-1a
-        const char* p = name;
-        for (; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+        const size_t size = std::strlen(name);
+        const uint32_t h = Hash(name, size);
         hash = h;
-        length = static_cast<uint32_t>(p - name);
+        length = static_cast<uint32_t>(size);
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
@@ -110,6 +120,26 @@ public:
                 return &slot;
             }
         }
+    }
+
+    // Eight bytes a step once the length is known (strlen is quicker at
+    // finding the end than a loop that hashes byte by byte); a short tail is
+    // read in two overlapping pieces.
+    static uint32_t Hash(const char* name, size_t length) {
+        constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+        uint64_t h = length * kMultiplier;
+        const char* p = name;
+        size_t left = length;
+        for (; left >= 8; p += 8, left -= 8) h = Mix(h, Load<uint64_t>(p), kMultiplier);
+        if (left >= 4) {
+            h = Mix(h, (uint64_t{Load<uint32_t>(p)} << 32) | Load<uint32_t>(p + left - 4), kMultiplier);
+        } else if (left != 0) {
+            const uint64_t first = static_cast<unsigned char>(p[0]);
+            const uint64_t middle = static_cast<unsigned char>(p[left / 2]);
+            const uint64_t last = static_cast<unsigned char>(p[left - 1]);
+            h = Mix(h, (first << 16) | (middle << 8) | last, kMultiplier);
+        }
+        return static_cast<uint32_t>(h ^ (h >> 32));
     }
 
     // The new slot of name; past the cache's bounds, one that stands for the
@@ -127,6 +157,11 @@ public:
     }
 
 private:
+    static uint64_t Mix(uint64_t h, uint64_t word, uint64_t multiplier) {
+        h = (h ^ word) * multiplier;
+        return h ^ (h >> 29);
+    }
+
     Slot& Place(const Slot& slot) {
         const size_t mask = slots_.size() - 1;
         size_t i = slot.hash & mask;
@@ -355,8 +390,9 @@ private:
         return false;
     }
 
-    // What is known of name; good until the next call.
-    NameCache::Slot& Name(const char* name) {
+    // What is known of name; good until the next call. Inline: it is most of
+    // what the driver does for an element.
+    [[gnu::always_inline]] NameCache::Slot& Name(const char* name) {
         uint32_t hash, length;
         if (NameCache::Slot* slot = names_.Find(name, hash, length)) return *slot;
         const int tag = static_cast<int>(TagDefs::Lookup(zem_string(name, static_cast<int>(length))));
