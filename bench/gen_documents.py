@@ -3,7 +3,7 @@
 "requests"), OUTDIR/requests-N.xml holds N requests in a fixed rotation of
 the payment method, ship method and customer message add and query requests,
 with typical values, some of them invalid (a name too long, a boolean,
-count, status or criterion that is not one: about 6% of the requests; a few
+count, status or criterion that is not one: about 7% of the requests; a few
 carry a date that is not one, which the protocol holds unchecked).
 For each count N after "invoices", OUTDIR/invoices-N.xml holds N invoice add
 requests of one to eight lines, now and then a line group among them, a
