@@ -37,12 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string xml(reinterpret_cast<const char*>(data), size);
 
     Current current;
-    auto factory = [&](const std::string& element) -> SAXParseable* {
+    // The entry the driver hands over comes from its name cache: it must be
+    // the one a search finds.
+    auto factory = [&](const std::string& element, const zemfuzz::RequestKind* kind) -> SAXParseable* {
         current.Drop();
-        if (const zemfuzz::RequestKind* kind = zemfuzz::FindRequestKind(element)) {
+        ZEMFUZZ_CHECK(kind == zemfuzz::FindRequestKind(element), element);
+        if (kind) {
+            zemhost::NewRequest made = kind->newRequest();
             current.requestKind = kind;
-            current.request = kind->createRequest();
-            return kind->parseable(*current.request);
+            current.request = std::move(made.request);
+            return made.parseable;
         }
         if (const zemfuzz::ResultKind* kind = zemfuzz::FindResultKind(element)) {
             current.resultKind = kind;
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto done = [&](const std::string&, SAXParseable*, const std::string*) { exercise(); };
 
     std::string error;
-    driver.ParseDocument(xml, factory, done, &error);
+    driver.ParseDocument(xml, zemhost::RequestFactory(factory), done, &error);
     exercise();
     return 0;
 }
