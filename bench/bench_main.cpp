@@ -582,16 +582,18 @@ void ReplayRow(benchmark::State& state, const Document* doc) {
 }
 
 // The least an owned value costs: one copy into a new text, then freed.
+void FloorPass(const Recording& recording) {
+    for (const Recording::Event& event : recording.events) {
+        if (!event.value) continue;
+        zem_string* copy = new zem_string(*event.value);
+        benchmark::DoNotOptimize(copy);
+        delete copy;
+    }
+}
+
 void FloorRow(benchmark::State& state, const Document* doc) {
     const Recording& recording = RecordingOf(*doc);
-    for (auto _ : state) {
-        for (const Recording::Event& event : recording.events) {
-            if (!event.value) continue;
-            zem_string* copy = new zem_string(*event.value);
-            benchmark::DoNotOptimize(copy);
-            delete copy;
-        }
-    }
+    for (auto _ : state) FloorPass(recording);
     state.counters["values"] = static_cast<double>(ValueCount(recording));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ValueCount(recording)));
 }
@@ -920,6 +922,9 @@ int Profile(const std::string& what, int times) {
         const Recording& recording = RecordingOf(doc);
         std::vector<SAXParseable*> stack;
         for (int i = 0; i < times; ++i) ReplayAll(recording, stack);
+    } else if (kind == "h_floor") {
+        const Recording& recording = RecordingOf(doc);
+        for (int i = 0; i < times; ++i) FloorPass(recording);
     } else if (kind == "d_build" && !invoices && !mixed) {
         std::unique_ptr<Results> results = MakeResults(doc);
         zemhost::XmlWriter writer;
