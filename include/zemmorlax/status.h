@@ -17,9 +17,8 @@ struct ZEMMORLAX_API StatusRecord {
     std::unique_ptr<zem_string> param2;
     std::unique_ptr<zem_string> param1;
 
-    // Inline: every object of the library has a record, most of them empty.
-    StatusRecord() = default;
-    ~StatusRecord() = default;
+    StatusRecord();
+    ~StatusRecord();
     StatusRecord(const StatusRecord&) = delete;
     StatusRecord& operator=(const StatusRecord&) = delete;
 

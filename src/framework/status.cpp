@@ -17,6 +17,10 @@ std::unique_ptr<zem_string> CopyOf(const zem_string* text) {
 
 }  // namespace
 
+StatusRecord::StatusRecord() = default;
+
+StatusRecord::~StatusRecord() = default;
+
 void StatusRecord::Reset() {
     code = 0;
     param2.reset();
