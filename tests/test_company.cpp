@@ -4,6 +4,8 @@
 // result written as XML against the checked-in sample.
 
 #include "capture.h"
+#include "macro_map.h"
+#include "request_outcome.h"
 #include "registry.h"
 #include "sax_driver.h"
 #include "xml_writer.h"
@@ -22,21 +24,20 @@
 #include <vector>
 
 using zemtest::Built;
+using zemtest::Failed;
 using zemtest::LogCapture;
+using zemtest::Outcome;
+using zemtest::Parse;
 using zemtest::RecordingWriter;
 using zemtest::Repeat;
 using zemtest::Report;
+using zemtest::Refused;
 using zemtest::Reported;
+using zemtest::Skipped;
 
 namespace {
 
 std::string Text(const zem_string* value) { return value ? value->c_str() : "<null>"; }
-
-template <class T>
-void Parse(const std::string& xml, T& target) {
-    std::string error;
-    ASSERT_TRUE(zemhost::FeedElement(xml, target, &error)) << error << "\n" << xml;
-}
 
 std::string Wrap(const std::string& name, const std::string& body) {
     return "<" + name + ">" + body + "</" + name + ">";
@@ -511,78 +512,9 @@ std::vector<Probe> AllProbes() {
     return out;
 }
 
-struct Outcome {
-    int status = 0;  // -1: the parse is refused
-    std::string param1, param2;
-    std::vector<std::string> skipped;  // sources that warned of a skipped child
-    std::size_t logged = 0;            // every log entry; not compared
-};
-
-bool operator==(const Outcome& a, const Outcome& b) {
-    return a.status == b.status && a.param1 == b.param1 && a.param2 == b.param2 && a.skipped == b.skipped;
-}
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    os << "status=" << o.status << " param1=\"" << o.param1.substr(0, 40) << "\" param2=\"" << o.param2
-       << "\" skipped={";
-    for (const std::string& s : o.skipped) os << s << ";";
-    return os << "}";
-}
-
-Outcome Refused() {
-    Outcome o;
-    o.status = -1;
-    return o;
-}
-
-Outcome Failed(int code, const std::string& param1, const std::string& param2) {
-    Outcome o;
-    o.status = code;
-    o.param1 = param1;
-    o.param2 = param2;
-    return o;
-}
-
-Outcome Skipped(const std::string& request) {
-    Outcome o;
-    o.skipped = {"VDN" + request + "::HandleAggregate"};
-    return o;
-}
-
-// Parses a request element through the registry and answers its status
-// after validation; a copy and an assigned copy must answer the same.
+// The company requests use no macros.
 Outcome RunRequest(const std::string& request, const std::string& body, const std::string& attributes = "") {
-    Outcome out;
-    LogCapture log;
-    const zemhost::RequestEntry* entry = zemhost::FindRequest(request);
-    if (entry == nullptr) {
-        ADD_FAILURE() << "no request " << request;
-        return Refused();
-    }
-    std::unique_ptr<MsgSetRequest> rq = entry->createRequest();
-    const std::string xml = "<" + request + attributes + ">" + body + "</" + request + ">";
-    std::string error;
-    if (!zemhost::FeedElement(xml, *entry->parseable(*rq), &error)) return Refused();
-    for (const LogCapture::Entry& e : log.entries)
-        if (e.source.find("::HandleAggregate") != std::string::npos) out.skipped.push_back(e.source);
-    out.logged = log.entries.size();
-
-    std::unique_ptr<MsgSetRequest> copy = entry->copyRequest(*rq);
-    std::unique_ptr<MsgSetRequest> assigned = entry->createRequest();
-    EXPECT_TRUE(entry->assignRequest(*assigned, *rq));
-    const bool valid = rq->IsValid();
-    RequestStatus status;
-    EXPECT_EQ(rq->SetStatus(status), !valid);
-    out.status = status.GetStatus();
-    if (const zem_string* p = status.GetParam(1)) out.param1 = p->c_str();
-    if (const zem_string* p = status.GetParam(2)) out.param2 = p->c_str();
-    for (MsgSetRequest* other : {copy.get(), assigned.get()}) {
-        EXPECT_EQ(other->IsValid(), valid) << "a copy";
-        RequestStatus again;
-        other->SetStatus(again);
-        EXPECT_EQ(again.GetStatus(), out.status) << "a copy";
-    }
-    return out;
+    return zemtest::RunRequest(request, body, attributes, zemtest::Expansion::None);
 }
 
 // Each query takes its own elements: a value element it does not take

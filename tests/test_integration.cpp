@@ -5,6 +5,8 @@
 // responses write, and the fixed order of the events response.
 
 #include "capture.h"
+#include "macro_map.h"
+#include "request_outcome.h"
 #include "registry.h"
 #include "sax_driver.h"
 
@@ -20,15 +22,19 @@
 
 using zemtest::Built;
 using zemtest::Feed;
+using zemtest::Failed;
 using zemtest::LogCapture;
+using zemtest::Outcome;
+using zemtest::Parse;
 using zemtest::RecordingWriter;
 using zemtest::Repeat;
 using zemtest::Report;
+using zemtest::Refused;
+using zemtest::Registry;
 using zemtest::Reported;
+using zemtest::Skipped;
 
 namespace {
-
-MacroManager* Registry() { return MacroManager::GetMacroManager(); }
 
 std::string Text(const zem_string* value) { return value ? value->c_str() : "<null>"; }
 
@@ -36,12 +42,6 @@ std::string Chars(char c, int n) { return Repeat(c, n).c_str(); }
 
 std::string Wrap(const std::string& name, const std::string& body, const std::string& attributes = "") {
     return "<" + name + attributes + ">" + body + "</" + name + ">";
-}
-
-template <class T>
-void Parse(const std::string& xml, T& target) {
-    std::string error;
-    ASSERT_TRUE(zemhost::FeedElement(xml, target, &error)) << error << "\n" << xml;
 }
 
 void Define(const char* name, const char* identifier) {
@@ -478,80 +478,10 @@ TEST_F(IntegrationMacroUseTest, NamesDefinedByAnInvoiceAdd) {
 // What each request takes and checks
 // =============================================================================
 
-struct Outcome {
-    int status = 0;  // -1: the parse is refused
-    std::string param1, param2;
-    std::vector<std::string> skipped;  // sources that warned of a skipped child
-};
-
-bool operator==(const Outcome& a, const Outcome& b) {
-    return a.status == b.status && a.param1 == b.param1 && a.param2 == b.param2 && a.skipped == b.skipped;
-}
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-    os << "status=" << o.status << " param1=\"" << o.param1.substr(0, 40) << "\" param2=\"" << o.param2
-       << "\" skipped={";
-    for (const std::string& s : o.skipped) os << s << ";";
-    return os << "}";
-}
-
 const Outcome kPasses;
 
-Outcome Refused() {
-    Outcome o;
-    o.status = -1;
-    return o;
-}
-
-Outcome Failed(int code, const std::string& param1, const std::string& param2) {
-    Outcome o;
-    o.status = code;
-    o.param1 = param1;
-    o.param2 = param2;
-    return o;
-}
-
-// A child dropped with a warning from the class that does not take it.
-Outcome Skipped(const std::string& cls) {
-    Outcome o;
-    o.skipped = {"VDN" + cls + "::HandleAggregate"};
-    return o;
-}
-
-// Parses a request element through the registry and answers its status after
-// expansion and validation; a copy and an assigned copy must answer the same.
 Outcome RunRequest(const std::string& request, const std::string& body, const std::string& attributes = "") {
-    Outcome out;
-    const zemhost::RequestEntry* entry = zemhost::FindRequest(request);
-    if (entry == nullptr) {
-        ADD_FAILURE() << "no request " << request;
-        return Refused();
-    }
-    std::unique_ptr<MsgSetRequest> rq = entry->createRequest();
-    {
-        LogCapture log;
-        std::string error;
-        if (!zemhost::FeedElement(Wrap(request, body, attributes), *entry->parseable(*rq), &error)) return Refused();
-        for (const LogCapture::Entry& e : log.entries)
-            if (e.source.find("::HandleAggregate") != std::string::npos) out.skipped.push_back(e.source);
-    }
-    std::unique_ptr<MsgSetRequest> copy = entry->copyRequest(*rq);
-    std::unique_ptr<MsgSetRequest> assigned = entry->createRequest();
-    EXPECT_TRUE(entry->assignRequest(*assigned, *rq));
-    EXPECT_TRUE(rq->ExpandAllMacros());
-    const bool valid = rq->IsValid();
-    RequestStatus status;
-    EXPECT_EQ(rq->SetStatus(status), !valid);
-    out.status = status.GetStatus();
-    if (const zem_string* p = status.GetParam(1)) out.param1 = p->c_str();
-    if (const zem_string* p = status.GetParam(2)) out.param2 = p->c_str();
-    for (MsgSetRequest* other : {copy.get(), assigned.get()}) {
-        EXPECT_EQ(other->IsValid(), valid) << "a copy";
-        RequestStatus again;
-        other->SetStatus(again);
-        EXPECT_EQ(again.GetStatus(), out.status) << "a copy";
-    }
-    return out;
+    return zemtest::RunRequest(request, body, attributes, zemtest::Expansion::Macros);
 }
 
 struct RequestRow {
