@@ -171,7 +171,9 @@ public:
     void HandleEnd(int) override {}
 };
 
-void DriverAlone(benchmark::State& state, const Document* doc) {
+// The driver over the whole text, or through its stream entry in the chunks
+// a file is read in.
+void Driver(benchmark::State& state, const Document* doc, bool stream) {
     zemhost::SaxDriver driver;
     NullTarget target;
     int children = 0;
@@ -180,7 +182,15 @@ void DriverAlone(benchmark::State& state, const Document* doc) {
     for (auto _ : state) {
         children = 0;
         std::string error;
-        if (!driver.ParseDocument(doc->xml, factory, done, &error)) {
+        bool read;
+        if (stream) {
+            TextBuffer buffer(doc->xml);
+            std::istream in(&buffer);
+            read = driver.ParseDocument(in, factory, done, &error);
+        } else {
+            read = driver.ParseDocument(doc->xml, factory, done, &error);
+        }
+        if (!read) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -190,27 +200,8 @@ void DriverAlone(benchmark::State& state, const Document* doc) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->xml.size()));
 }
 
-// The driver through its stream entry: the chunks a file is read in.
-void DriverStream(benchmark::State& state, const Document* doc) {
-    zemhost::SaxDriver driver;
-    NullTarget target;
-    int children = 0;
-    const zemhost::RootChildFactory factory = [&](const std::string&) -> SAXParseable* { return &target; };
-    const zemhost::RootChildDone done = [&](const std::string&, SAXParseable*, const std::string*) { ++children; };
-    for (auto _ : state) {
-        children = 0;
-        TextBuffer buffer(doc->xml);
-        std::istream in(&buffer);
-        std::string error;
-        if (!driver.ParseDocument(in, factory, done, &error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
-    if (children != doc->requests) state.SkipWithError("the driver did not offer every request");
-    state.SetItemsProcessed(state.iterations() * doc->requests);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->xml.size()));
-}
+void DriverAlone(benchmark::State& state, const Document* doc) { Driver(state, doc, false); }
+void DriverStream(benchmark::State& state, const Document* doc) { Driver(state, doc, true); }
 
 // --- (b), (c) the binding ----------------------------------------------------------
 
