@@ -224,6 +224,86 @@ TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
     }
 }
 
+// Forgetting finds an object's entry without a walk, through an index beside
+// the map; the index must follow what the map holds, whoever changed it.
+TEST_F(MacroTest, ForgetDropsExactlyTheOwnersEntriesWhoeverFilledTheMap) {
+    struct Row {
+        const char* label;
+        std::vector<std::pair<const char*, const char*>> defined;  // defMacro, sequence
+        std::vector<std::pair<const char*, const char*>> byHost;   // key, name put in by hand
+        const char* forgotten;                                     // the sequence that leaves
+        std::vector<std::string> left;
+    };
+    const Row rows[] = {
+        {"one line of three", {{"L0:TxnLineID", "0"}, {"L1:TxnLineID", "1"}, {"L2:TxnLineID", "2"}}, {}, "1",
+         {"TxnLineID:InvoiceLineAdd:0=L0", "TxnLineID:InvoiceLineAdd:2=L2"}},
+        {"a sequence that is a suffix of another", {{"L1:TxnLineID", "1"}, {"L11:TxnLineID", "11"}}, {}, "1",
+         {"TxnLineID:InvoiceLineAdd:11=L11"}},
+        {"an entry the host added", {{"L0:TxnLineID", "0"}}, {{"Other:InvoiceLineAdd:1", "H1"}}, "1",
+         {"TxnLineID:InvoiceLineAdd:0=L0"}},
+        {"an entry of another kind", {{"L0:TxnLineID", "0"}}, {{"TxnID:InvoiceAdd:0", "H"}}, "0",
+         {"TxnID:InvoiceAdd:0=H"}},
+        // The key is "field:kind:sequence" and a field may hold a colon: the
+        // owner is read from the end.
+        {"a field with a colon", {{"L0:Txn:LineID", "0"}, {"L1:TxnLineID", "1"}}, {}, "0",
+         {"TxnLineID:InvoiceLineAdd:1=L1"}},
+        {"a host key that does not split", {{"L0:TxnLineID", "0"}}, {{"nocolon", "N"}, {":InvoiceLineAdd:0", "E"}},
+         "0", {"nocolon=N"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        registry->Clear();
+        OwnedMap lent;
+        std::vector<macro::Text> defMacros(row.defined.size());
+        zemmorlax::StatusRecord status;
+        for (std::size_t i = 0; i < row.defined.size(); ++i) {
+            const zem_string attribute(row.defined[i].first), sequence(row.defined[i].second);
+            ASSERT_EQ(macro::Definition::Recorded,
+                      macro::Define(&attribute, defMacros[i], status, &lent.map, "InvoiceLineAdd", &sequence));
+        }
+        for (const auto& entry : row.byHost) lent.Add(entry.first, entry.second);
+        const zem_string sequence(row.forgotten);
+        macro::Forget(&lent.map, "InvoiceLineAdd", &sequence);
+        EXPECT_EQ(row.left, Entries(lent.map));
+    }
+}
+
+TEST_F(MacroTest, IndexFollowsAMapEditedOrFreedBehindIt) {
+    OwnedMap lent;
+    macro::Text a, b;
+    zemmorlax::StatusRecord status;
+    const zem_string zero("0"), one("1");
+    const zem_string first("L0:TxnLineID"), second("L1:TxnLineID");
+    macro::Define(&first, a, status, &lent.map, "InvoiceLineAdd", &zero);
+    macro::Define(&second, b, status, &lent.map, "InvoiceLineAdd", &one);
+
+    // The host takes an entry out and puts another in its place: the map's
+    // size is as the index knew it, but the entry it filed is gone.
+    auto taken = lent.map.begin();
+    while (std::string(taken->first->c_str()) != "TxnLineID:InvoiceLineAdd:0") ++taken;
+    delete taken->first;
+    delete taken->second;
+    lent.map.erase(taken);
+    lent.Add("TxnLineID:InvoiceLineAdd:5", "L5");
+    macro::Forget(&lent.map, "InvoiceLineAdd", &zero);
+    EXPECT_EQ((std::vector<std::string>{"TxnLineID:InvoiceLineAdd:1=L1", "TxnLineID:InvoiceLineAdd:5=L5"}),
+              Entries(lent.map));
+
+    // Freed and filled again, the map is read anew.
+    macro::FreeMap(lent.map);
+    lent.Add("TxnLineID:InvoiceLineAdd:1", "Again");
+    macro::Forget(&lent.map, "InvoiceLineAdd", &one);
+    EXPECT_TRUE(lent.map.empty());
+
+    // A second object of the same kind and sequence replaces the first's
+    // definition: one definition per kind and sequence.
+    const zem_string third("L3:TxnLineID"), fourth("L2:TxnLineID");
+    macro::Text c, d;
+    ASSERT_EQ(macro::Definition::Recorded, macro::Define(&third, c, status, &lent.map, "InvoiceLineAdd", &one));
+    ASSERT_EQ(macro::Definition::Recorded, macro::Define(&fourth, d, status, &lent.map, "InvoiceLineAdd", &one));
+    EXPECT_EQ(std::vector<std::string>{"TxnLineID:InvoiceLineAdd:1=L2"}, Entries(lent.map));
+}
+
 TEST_F(MacroTest, DefineFromItsOwnText) {
     macro::Text defMacro(new zem_string("Inv1:TxnID"));
     zemmorlax::StatusRecord status;
@@ -464,7 +544,7 @@ struct HeaderRet {
     std::vector<std::unique_ptr<LineRet>> lines;
 };
 
-TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
+TEST_F(MacroTest, RegisterOrOfferAsksTheEntryAtTheSequenceFirst) {
     HeaderRet ret;
     ret.AddLine(LineRet("L-0"));
     ret.AddGroup();
@@ -473,14 +553,13 @@ TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
     const zem_string lineField("TxnLineID"), lineKind("InvoiceLineAdd"), two("2"), name("Line2");
     EXPECT_TRUE(ret.AddToMacroMap(&lineField, &lineKind, &two, &name));
     EXPECT_EQ("L-2", Expanded("Line2"));
-    EXPECT_EQ(1, ret.lines[0]->asked);
-    EXPECT_EQ(1, ret.lines[1]->asked);
     EXPECT_EQ(1, ret.lines[2]->asked);
-    EXPECT_EQ(0, ret.lines[3]->asked) << "asking stops at the first that registers";
+    EXPECT_EQ(0, ret.lines[0]->asked + ret.lines[1]->asked + ret.lines[3]->asked)
+        << "a numbered line is found by its position, not by asking the lines before it";
 
     const zem_string headerField("TxnID"), headerKind("InvoiceAdd"), zero("0"), header("Inv1");
     EXPECT_TRUE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header));
-    EXPECT_EQ(1, ret.lines[0]->asked) << "the header's own identifier comes first";
+    EXPECT_EQ(0, ret.lines[0]->asked) << "the header's own identifier comes first";
 
     zemtest::LogCapture log;
     ret.cashBack.reset(new LineRet("CB"));
@@ -488,8 +567,47 @@ TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
     EXPECT_FALSE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header)) << "already defined";
     ASSERT_EQ(1u, log.entries.size());
     EXPECT_EQ("HeaderRet::AddToMacroMap", log.entries[0].source);
-    EXPECT_EQ(2, ret.lines[0]->asked) << "a refusal goes on to the entries";
-    EXPECT_EQ(1, ret.cashBack->asked);
+    EXPECT_EQ(1, ret.cashBack->asked) << "a refusal goes on to the entries";
+    const int asked[] = {1, 1, 2, 1};  // line 2 also answered the first key
+    for (std::size_t at = 0; at < ret.lines.size(); ++at) EXPECT_EQ(asked[at], ret.lines[at]->asked) << at;
+}
+
+TEST_F(MacroTest, RegisterOrOfferAsksEveryEntryInOrderWhenThePositionDoesNotRegister) {
+    // Lines made with Create keep the sequence "0", so the entry at position 0
+    // (a group here) is not theirs: the others are asked in order.
+    HeaderRet ret;
+    ret.AddGroup();
+    ret.CreateLine("C-1");
+    ret.CreateLine("C-2");
+    const zem_string field("TxnLineID"), kind("InvoiceLineAdd"), zero("0"), name("Created");
+    EXPECT_TRUE(ret.AddToMacroMap(&field, &kind, &zero, &name));
+    EXPECT_EQ("C-1", Expanded("Created")) << "the first line that registers";
+    EXPECT_EQ(1, ret.lines[0]->asked);
+    EXPECT_EQ(1, ret.lines[1]->asked);
+    EXPECT_EQ(0, ret.lines[2]->asked);
+
+    const zem_string beyond("7"), padded("02"), other("Other");
+    for (const zem_string* sequence : {&beyond, &padded}) {
+        EXPECT_FALSE(ret.AddToMacroMap(&field, &kind, sequence, &other)) << sequence->c_str();
+    }
+    EXPECT_EQ(2, ret.lines[2]->asked) << "a sequence that names no position asks every line";
+}
+
+TEST(MacroNumbering, PositionReadsOnlyWhatSequenceTextWrites) {
+    const struct {
+        const char* text;
+        long position;
+    } rows[] = {{"0", 0}, {"7", 7}, {"123456789", 123456789}, {"", -1}, {"01", -1}, {"-1", -1},
+                {"1x", -1}, {" 1", -1}, {"1234567890", -1}};
+    for (const auto& row : rows) {
+        const zem_string text(row.text);
+        EXPECT_EQ(row.position, macro::Position(&text)) << '"' << row.text << '"';
+    }
+    EXPECT_EQ(-1, macro::Position(nullptr));
+    for (std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{12345}}) {
+        const zem_string text = macro::SequenceText(at);
+        EXPECT_EQ(static_cast<long>(at), macro::Position(&text));
+    }
 }
 
 // ---- AddDefinitions --------------------------------------------------------------

@@ -5,8 +5,14 @@
 #include <zemutil/Log.h>
 #include <zemutil/MacroManager.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 #include <utility>
 
 namespace zemmorlax {
@@ -31,9 +37,153 @@ int RefusalCode(const MacroManager& registry, const zem_string& name) {
     return 0;
 }
 
+// Where the definitions recorded into each lent map sit, so that forgetting
+// one object's definition asks a few entries instead of walking the whole map:
+// a request of many defining lines would otherwise take quadratic time to
+// parse and to destroy. Entries are filed under a hash of their owner's
+// "kind:sequence"; every candidate is checked against the map and its text
+// before it goes, so a collision or a stale entry only costs a look.
+//
+// An index is a cache beside a map it cannot see change: a host may edit the
+// map it is handed. One whose count of entries no longer matches its map's is
+// read again from the map whole. It goes when its map is freed or emptied.
+struct Index {
+    std::unordered_multimap<std::uint64_t, zem_string*> owners;
+    std::size_t entries = 0;  // the map's size when the index last matched it
+};
+
+std::mutex g_indexLock;
+std::unordered_map<const MacroMap*, Index> g_indexes;
+// How many indexes there are, read without the lock: most maps never get
+// one, and freeing them should not wait for it.
+std::atomic<std::size_t> g_indexCount{0};
+
+// Every change to g_indexes under the lock goes through these two.
+Index& IndexFor(const MacroMap& map) {
+    Index& index = g_indexes[&map];
+    g_indexCount.store(g_indexes.size(), std::memory_order_relaxed);
+    return index;
+}
+
+void EraseIndex(const MacroMap& map) {
+    g_indexes.erase(&map);
+    g_indexCount.store(g_indexes.size(), std::memory_order_relaxed);
+}
+
+constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
+
+std::uint64_t HashBytes(std::uint64_t hash, const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+    return hash;
+}
+
+std::uint64_t OwnerHash(const char* kind, const zem_string& sequence) {
+    std::uint64_t hash = HashBytes(kHashSeed, kind, std::strlen(kind));
+    hash = HashBytes(hash, ":", 1);
+    return HashBytes(hash, sequence.c_str(), static_cast<std::size_t>(sequence.length()));
+}
+
+// Whether key is "field:kind:sequence" for any field: the entry one defining
+// object recorded. Matched from the end, since a field may hold a colon.
+bool OwnedBy(const zem_string* key, const char* kind, const zem_string& sequence) {
+    if (!key) return false;
+    const std::size_t kindLength = std::strlen(kind);
+    const std::size_t sequenceLength = static_cast<std::size_t>(sequence.length());
+    const std::size_t keyLength = static_cast<std::size_t>(key->length());
+    const std::size_t ownerLength = kindLength + 1 + sequenceLength;
+    if (keyLength < ownerLength + 1) return false;
+    const char* owner = key->c_str() + (keyLength - ownerLength);
+    return owner[-1] == ':' && std::memcmp(owner, kind, kindLength) == 0 && owner[kindLength] == ':' &&
+           std::memcmp(owner + kindLength + 1, sequence.c_str(), sequenceLength) == 0;
+}
+
+void DeleteEntry(MacroMap& map, MacroMap::iterator it) {
+    zem_string* key = it->first;
+    zem_string* name = it->second;
+    map.erase(it);
+    delete key;
+    delete name;
+}
+
+// Files each key under every owner it could be read as: the text after each
+// of its colons. Throws std::bad_alloc, leaving the index to be read again.
+void Reread(Index& index, const MacroMap& map) {
+    index.owners.clear();
+    index.entries = 0;
+    for (const auto& entry : map) {
+        if (!entry.first) continue;
+        const char* text = entry.first->c_str();
+        const std::size_t length = static_cast<std::size_t>(entry.first->length());
+        for (std::size_t at = 0; at < length; ++at)
+            if (text[at] == ':') index.owners.emplace(HashBytes(kHashSeed, text + at + 1, length - at - 1), entry.first);
+    }
+    index.entries = map.size();
+}
+
+// The walk the index saves, for when there is no memory to index with:
+// forgetting runs in destructors and must not throw.
+void ForgetByWalk(MacroMap& map, const char* kind, const zem_string& sequence) {
+    for (auto it = map.begin(); it != map.end();) {
+        auto next = std::next(it);
+        if (OwnedBy(it->first, kind, sequence)) DeleteEntry(map, it);
+        it = next;
+    }
+}
+
+// Drops the entries of one defining object: those whose key ends in
+// ":kind:sequence".
+void ForgetDefinitionOf(MacroMap& map, const char* kind, const zem_string& sequence) {
+    if (map.empty()) return;
+    std::lock_guard<std::mutex> lock(g_indexLock);
+    try {
+        Index& index = IndexFor(map);
+        if (index.entries != map.size()) Reread(index, map);
+        auto candidates = index.owners.equal_range(OwnerHash(kind, sequence));
+        for (auto it = candidates.first; it != candidates.second;) {
+            // The entry may have gone since it was filed: find it by address
+            // before reading it.
+            auto entry = map.find(it->second);
+            if (entry != map.end() && OwnedBy(entry->first, kind, sequence)) {
+                DeleteEntry(map, entry);
+                it = index.owners.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        index.entries = map.size();
+        if (map.empty()) EraseIndex(map);
+    } catch (const std::bad_alloc&) {
+        EraseIndex(map);
+        ForgetByWalk(map, kind, sequence);
+    }
+}
+
+// Files the entry Define has just added under its owner.
+void Indexed(const MacroMap& map, const char* kind, const zem_string& sequence, zem_string* key) {
+    std::lock_guard<std::mutex> lock(g_indexLock);
+    try {
+        Index& index = IndexFor(map);
+        if (index.entries + 1 != map.size()) {
+            Reread(index, map);  // the map changed behind the index; this reads the new key too
+            return;
+        }
+        index.owners.emplace(OwnerHash(kind, sequence), key);
+        index.entries = map.size();
+    } catch (const std::bad_alloc&) {
+        EraseIndex(map);  // read again when next asked
+    }
+}
+
+void DropIndex(const MacroMap& map) {
+    if (g_indexCount.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> lock(g_indexLock);
+    EraseIndex(map);
+}
+
 }  // namespace
 
 void FreeMap(MacroMap& map) {
+    DropIndex(map);
     MacroMap owned;
     owned.swap(map);  // the map is empty before any text goes
     for (auto& entry : owned) {
@@ -82,35 +232,6 @@ bool SplitKey(const zem_string* key, zem_string& field, zem_string& kind, zem_st
     return true;
 }
 
-namespace {
-
-// Whether text is "kind:sequence", compared in place: every defining object
-// asks this of every entry when it goes.
-bool NamesOwner(const char* text, const char* kind, std::size_t kindLength, const zem_string& sequence) {
-    if (std::strncmp(text, kind, kindLength) != 0 || text[kindLength] != ':') return false;
-    return std::strcmp(text + kindLength + 1, sequence.c_str()) == 0;
-}
-
-// Drops the entries whose key, after its field, is "kind:sequence": those of
-// one defining object.
-void ForgetDefinitionOf(MacroMap& map, const char* kind, const zem_string& sequence) {
-    if (map.empty()) return;
-    const std::size_t kindLength = std::strlen(kind);
-    for (auto it = map.begin(); it != map.end();) {
-        const char* key = it->first ? it->first->c_str() : nullptr;
-        const char* colon = key ? std::strchr(key, ':') : nullptr;
-        if (colon && NamesOwner(colon + 1, kind, kindLength, sequence)) {
-            delete it->first;
-            delete it->second;
-            it = map.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-}  // namespace
-
 void Forget(MacroMap* lentMap, const char* kind, const zem_string* sequence) {
     if (lentMap && kind && sequence) ForgetDefinitionOf(*lentMap, kind, *sequence);
 }
@@ -144,7 +265,7 @@ Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, 
     Text ownedKey(new zem_string(key));
     Text ownedName(new zem_string(name));
     lentMap->emplace(ownedKey.get(), ownedName.get());  // a new key object is always a new entry
-    ownedKey.release();
+    Indexed(*lentMap, kind, *sequence, ownedKey.release());
     ownedName.release();
     return Definition::Recorded;
 }
@@ -165,6 +286,19 @@ zem_string SequenceText(std::size_t position) {
         position /= 10;
     } while (position != 0);
     return zem_string(first, static_cast<int>(digits + sizeof digits - first));
+}
+
+long Position(const zem_string* sequence) {
+    if (!sequence || sequence->empty() || sequence->length() > 9) return -1;
+    const char* digits = sequence->c_str();
+    if (digits[0] == '0' && sequence->length() > 1) return -1;  // SequenceText writes no leading zero
+    long position = 0;
+    for (int i = 0; i < sequence->length(); ++i) {
+        const unsigned char digit = static_cast<unsigned char>(digits[i]);
+        if (digit < '0' || digit > '9') return -1;
+        position = position * 10 + (digit - '0');
+    }
+    return position;
 }
 
 bool AddDefinitions(bool hasResult, const MacroMap* map, const Registrar& registrar) {

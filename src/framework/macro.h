@@ -156,10 +156,25 @@ bool OfferTo(const std::unique_ptr<T>& child, const Key& key) {
     return child && child->AddToMacroMap(key.field, key.kind, key.sequence, key.name);
 }
 
+// The position a numbered entry of sequence would have: the decimal text
+// of a 0-based position, as SequenceText writes it; -1 for any other text.
+long Position(const zem_string* sequence);
+
+// Asks the entry whose position the key's sequence names first: a result's
+// lines are numbered by position, so asking them in order would make
+// registering a result of N defining lines take N * N questions. The others
+// are asked in order only when that one does not register, as for lines the
+// host numbered itself.
 template <class T>
 bool OfferTo(const std::vector<std::unique_ptr<T>>& list, const Key& key) {
-    for (const auto& entry : list)
-        if (entry->AddToMacroMap(key.field, key.kind, key.sequence, key.name)) return true;
+    const long position = Position(key.sequence);
+    const bool placed = position >= 0 && static_cast<std::size_t>(position) < list.size();
+    if (placed && list[static_cast<std::size_t>(position)]->AddToMacroMap(key.field, key.kind, key.sequence, key.name))
+        return true;
+    for (std::size_t at = 0; at < list.size(); ++at) {
+        if (placed && at == static_cast<std::size_t>(position)) continue;
+        if (list[at]->AddToMacroMap(key.field, key.kind, key.sequence, key.name)) return true;
+    }
     return false;
 }
 
