@@ -23,6 +23,13 @@
 //   a_expat_chunks  expat fed fixed 64 KiB chunks: how this machine's expat
 //               takes one token that spans many of them
 //
+//   m_define    one invoice add of N lines that each define a macro, read
+//               through the driver and destroyed (KIND/defining/N);
+//               m_plain, the same lines defining nothing; m_register, the
+//               response's AddMacroDefinitions over N result lines; m_expand,
+//               ExpandAllMacros of a payment applied to N transactions named
+//               by those macros. Each should take time in proportion to N.
+//
 // Documents (bench/gen_documents.py): 1,000, 10,000 and 100,000 list requests
 // (KIND/SIZE); 100, 1,000 and 10,000 invoice adds with their lines, a deeper
 // shape with macro definitions (KIND/invoices/SIZE); 1,000 and 10,000 requests
@@ -38,7 +45,7 @@
 // (docs/PERFORMANCE.md); nothing here fails on a figure.
 //
 // usage: zemmorlax_bench [--data=DIR] [google benchmark flags]
-//        zemmorlax_bench [--data=DIR] --profile=KIND/[invoices/|mixed/]SIZE [--times=N]
+//        zemmorlax_bench [--data=DIR] --profile=KIND/[invoices/|mixed/|defining/]SIZE [--times=N]
 // The second form runs one benchmark's body N times (default 5) and nothing
 // else, for a profiler: valgrind --tool=callgrind zemmorlax_bench --profile=c_validate/10000
 
@@ -86,6 +93,8 @@ const int kMixedSizes[] = {1000, 10000};
 const char kMixed[] = "mixed";
 const int kValueMebibytes = 50;
 const char kValue[] = "value";
+const int kDefiningSizes[] = {1000, 10000, 100000};
+const char kDefining[] = "defining";
 
 struct Document {
     int requests;
@@ -96,6 +105,9 @@ std::map<int, Document> g_documents;
 std::map<int, Document> g_invoices;
 std::map<int, Document> g_mixed;
 Document g_value;
+std::map<int, Document> g_defining;  // one request of N defining lines
+std::map<int, Document> g_plain;     // the same lines, defining nothing
+std::map<int, Document> g_using;     // one request of N macro uses
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -589,6 +601,88 @@ void FloorRow(benchmark::State& state, const Document* doc) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ValueCount(recording)));
 }
 
+// --- (m) macros at scale --------------------------------------------------------------
+
+// One request read from xml by the registry's class for its element.
+std::unique_ptr<MsgSetRequest> ReadOne(const std::string& xml) {
+    zemhost::SaxDriver driver;
+    std::unique_ptr<MsgSetRequest> request;
+    const zemhost::RequestFactory factory = [&](const std::string&,
+                                                const zemhost::RequestEntry* entry) -> SAXParseable* {
+        if (!entry || request) return nullptr;
+        zemhost::NewRequest made = entry->newRequest();
+        request = std::move(made.request);
+        return made.parseable;
+    };
+    const zemhost::RootChildDone done = [](const std::string&, SAXParseable*, const std::string*) {};
+    std::string error;
+    if (!driver.ParseDocument(xml, factory, done, &error) || !request) throw std::runtime_error("unread: " + error);
+    return request;
+}
+
+// The response a host makes for the defining request: a TxnLineID per line,
+// added in request order so that each is numbered as its line.
+std::unique_ptr<VDNInvoiceAddRs> Answer(MsgSetRequest& request, int lines) {
+    std::unique_ptr<VDNInvoiceAddRs> response(new VDNInvoiceAddRs(&dynamic_cast<VDNInvoiceAddRq&>(request)));
+    VDNInvoiceRet* ret = response->CreateInvoiceRet();
+    const zem_string txnID("T-1");
+    ret->SetTxnID(&txnID);
+    char buffer[32];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(buffer, sizeof buffer, "TL-%d", i);
+        const zem_string id(buffer);
+        VDNInvoiceLineRet line;
+        line.SetTxnLineID(&id);
+        ret->AddInvoiceLineRet(line);
+    }
+    return response;
+}
+
+// Read and dropped, as a host that answers one request at a time does: both
+// halves walked the map once per line.
+void MacroDefine(benchmark::State& state, const Document* doc) {
+    for (auto _ : state) {
+        MacroManager::GetMacroManager()->Clear();
+        ReadOne(doc->xml).reset();
+    }
+    state.SetItemsProcessed(state.iterations() * doc->requests);
+}
+
+void MacroRegister(benchmark::State& state, const Document* doc) {
+    MacroManager::GetMacroManager()->Clear();
+    std::unique_ptr<MsgSetRequest> request = ReadOne(doc->xml);
+    std::unique_ptr<VDNInvoiceAddRs> response = Answer(*request, doc->requests);
+    bool every = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MacroManager::GetMacroManager()->Clear();
+        state.ResumeTiming();
+        every = response->AddMacroDefinitions() && every;
+    }
+    if (!every) state.SkipWithError("a definition was not registered");
+    state.SetItemsProcessed(state.iterations() * doc->requests);
+}
+
+void MacroExpand(benchmark::State& state, const Document* doc) {
+    const Document& defining = g_defining.at(doc->requests);
+    MacroManager::GetMacroManager()->Clear();
+    std::unique_ptr<MsgSetRequest> request = ReadOne(defining.xml);
+    if (!Answer(*request, doc->requests)->AddMacroDefinitions()) {
+        state.SkipWithError("the names to expand were not registered");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<MsgSetRequest> payment = ReadOne(doc->xml);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(payment->ExpandAllMacros());
+        state.PauseTiming();
+        payment.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * doc->requests);
+}
+
 // --- the summary ------------------------------------------------------------------------
 
 // Keeps the fastest time per iteration of each run besides printing it.
@@ -831,6 +925,27 @@ void PrintSummary(const SummaryReporter& r) {
 
     // The targets, judged here and nowhere else: a report, not a test.
     auto verdict = [](bool known, bool met) { return !known ? "not measured" : met ? "met" : "missed"; };
+
+    const int fewLines = kDefiningSizes[0];
+    const int manyLines = kDefiningSizes[sizeof kDefiningSizes / sizeof kDefiningSizes[0] - 1];
+    std::printf("\nMacros in one request of N lines, ns per line:\n  %-10s", "N");
+    for (int size : kDefiningSizes) std::printf(" %9d", size);
+    std::printf(" %9s\n", "growth");
+    double worstGrowth = 0;
+    bool growthKnown = true;
+    for (const char* kind : {"m_define", "m_plain", "m_register", "m_expand"}) {
+        std::printf("  %-10s", kind);
+        for (int size : kDefiningSizes) std::printf(" %9s", Fixed(r.Seconds(kind, size, kDefining) * 1e9 / size, "%.0f").c_str());
+        const double few = r.Seconds(kind, fewLines, kDefining), many = r.Seconds(kind, manyLines, kDefining);
+        // time per line at the most lines over time per line at the fewest
+        const std::string growth = Ratio(many * fewLines, few * manyLines);
+        std::printf(" %9s\n", growth.c_str());
+        if (few > 0 && many > 0) {
+            worstGrowth = std::max(worstGrowth, many * fewLines / (few * manyLines));
+        } else {
+            growthKnown = false;
+        }
+    }
     std::printf("\nTargets:\n");
     std::printf("  c_stream within 1.35x of expat on every document: %s (worst cs/a %.2f)\n",
                 verdict(worst.csKnown, worst.csA <= 1.35), worst.csA);
@@ -860,6 +975,8 @@ void PrintSummary(const SummaryReporter& r) {
     std::printf("  linear growth, 1,000 to 100,000 requests (throughput ratio at least 0.90): %s"
                 " (c %.2f; c_stream %.2f)\n",
                 verdict(cGrowth > 0, cGrowth >= 0.9), cGrowth, sGrowth);
+    std::printf("  macros: time per line at %d lines at most 1.5x that at %d, every row: %s (largest %.2f)\n",
+                manyLines, fewLines, verdict(growthKnown, worstGrowth <= 1.5), worstGrowth);
 
     if (!zembench::PeerAvailable()) std::printf("\n(e) skipped: the bench was built without xsdcxx and Xerces-C.\n");
     if (!zembench::StreamPeerAvailable()) std::printf("(f) skipped: the bench was built without xsdcxx.\n");
@@ -872,6 +989,23 @@ int Profile(const std::string& what, int times) {
     std::string rest = slash == std::string::npos ? std::string() : what.substr(slash + 1);
     const std::string family = std::string(kInvoices) + "/";
     const std::string mixedFamily = std::string(kMixed) + "/";
+    const std::string definingFamily = std::string(kDefining) + "/";
+    if (rest.compare(0, definingFamily.size(), definingFamily) == 0) {
+        const int lines = std::atoi(rest.c_str() + definingFamily.size());
+        if (g_defining.count(lines) == 0) {
+            std::fprintf(stderr, "zemmorlax_bench: no document for %s\n", what.c_str());
+            return 2;
+        }
+        for (int i = 0; i < times; ++i) {
+            MacroManager::GetMacroManager()->Clear();
+            std::unique_ptr<MsgSetRequest> request = ReadOne((kind == "m_plain" ? g_plain : g_defining).at(lines).xml);
+            if (kind == "m_register" || kind == "m_expand") {
+                if (!Answer(*request, lines)->AddMacroDefinitions()) return 1;
+            }
+            if (kind == "m_expand") ReadOne(g_using.at(lines).xml)->ExpandAllMacros();
+        }
+        return 0;
+    }
     const bool invoices = rest.compare(0, family.size(), family) == 0;
     const bool mixed = rest.compare(0, mixedFamily.size(), mixedFamily) == 0;
     if (invoices) rest.erase(0, family.size());
@@ -970,6 +1104,12 @@ int main(int argc, char** argv) {
             g_mixed[size] = Document{size, ReadFile(dir + "/" + kMixed + "-" + std::to_string(size) + ".xml")};
         }
         g_value = Document{1, ReadFile(dir + "/" + kValue + "-" + std::to_string(kValueMebibytes) + ".xml")};
+        // Their request counts are their lines: the rows report per line.
+        for (int size : kDefiningSizes) {
+            g_defining[size] = Document{size, ReadFile(dir + "/" + kDefining + "-" + std::to_string(size) + ".xml")};
+            g_plain[size] = Document{size, ReadFile(dir + "/plain-" + std::to_string(size) + ".xml")};
+            g_using[size] = Document{size, ReadFile(dir + "/using-" + std::to_string(size) + ".xml")};
+        }
         // The documents hold what they should: every request binds, the same
         // ones are invalid each time.
         for (int size : profiling ? std::vector<int>() : std::vector<int>(std::begin(kSizes), std::end(kSizes))) {
@@ -1075,6 +1215,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("a_expat_chunks" + n).c_str(), ExpatChunks, &g_value)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("a_driver" + n).c_str(), DriverAlone, &g_value)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("a_stream" + n).c_str(), DriverStream, &g_value)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+
+    for (int size : kDefiningSizes) {
+        const std::string n = std::string("/") + kDefining + "/" + std::to_string(size);
+        benchmark::RegisterBenchmark(("m_define" + n).c_str(), MacroDefine, &g_defining[size])->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("m_plain" + n).c_str(), MacroDefine, &g_plain[size])->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("m_register" + n).c_str(), MacroRegister, &g_defining[size])->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("m_expand" + n).c_str(), MacroExpand, &g_using[size])->Unit(benchmark::kMillisecond)->UseRealTime();
     }
 
     SummaryReporter reporter;

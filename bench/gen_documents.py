@@ -16,10 +16,13 @@ inventory item adds, invoice adds as above and a few list queries, in a
 deterministic mix; about 7% are invalid (a name too long, or an amount or
 price that is not one). For each count N after "value", OUTDIR/value-N.xml holds
 one request whose requestID attribute is a single value of N MiB: one token
-that the driver's chunks must not make expat scan again and again. The same
-arguments always give the same bytes.
+that the driver's chunks must not make expat scan again and again. For each
+count N after "defining", OUTDIR/defining-N.xml holds one invoice add of N
+lines that each define a macro for their TxnLineID (L0 to L<N-1>),
+OUTDIR/plain-N.xml the same lines without defining, and OUTDIR/using-N.xml
+one payment applied to N transactions, each named by one of those macros. The same arguments always give the same bytes.
 
-usage: gen_documents.py OUTDIR [requests] N... [invoices N...] [mixed N...] [value N...]
+usage: gen_documents.py OUTDIR [requests] N... [invoices N...] [mixed N...] [value N...] [defining N...]
 """
 import os
 import sys
@@ -308,6 +311,32 @@ def large_value(mebibytes):
             "</VDXMLMsgsRq>\n" % value)
 
 
+# --- one request of many defining lines, one of many uses ---------------------------
+
+
+def defining(count, define=True):
+    out = ['<?xml version="1.0" encoding="utf-8"?>\n<VDXMLMsgsRq>\n  <InvoiceAddRq requestID="1">\n'
+           '    <InvoiceAdd defMacro="Inv:TxnID">\n'
+           '      <CustomerRef><FullName>Sample Customer</FullName></CustomerRef>\n']
+    for i in range(count):
+        attribute = ' defMacro="L%d:TxnLineID"' % i if define else ""
+        out.append('      <InvoiceLineAdd%s><ItemRef><FullName>Widget</FullName></ItemRef>'
+                   '<Quantity>1</Quantity></InvoiceLineAdd>\n' % attribute)
+    out.append("    </InvoiceAdd>\n  </InvoiceAddRq>\n</VDXMLMsgsRq>\n")
+    return "".join(out)
+
+
+def using(count):
+    out = ['<?xml version="1.0" encoding="utf-8"?>\n<VDXMLMsgsRq>\n  <ReceivePaymentAddRq requestID="1">\n'
+           '    <ReceivePaymentAdd>\n'
+           '      <CustomerRef><FullName>Sample Customer</FullName></CustomerRef>\n']
+    for i in range(count):
+        out.append('      <AppliedToTxnAdd><TxnID useMacro="L%d">placeholder</TxnID>'
+                   '<PaymentAmount>1.00</PaymentAmount></AppliedToTxnAdd>\n' % i)
+    out.append("    </ReceivePaymentAdd>\n  </ReceivePaymentAddRq>\n</VDXMLMsgsRq>\n")
+    return "".join(out)
+
+
 def write(path, text):
     # Rewritten only when different, so a build does not redo what depends
     # on it.
@@ -326,7 +355,8 @@ def main(argv):
         sys.exit(__doc__)
     outdir = argv[0]
     os.makedirs(outdir, exist_ok=True)
-    families = {"requests": document, "invoices": invoices, "mixed": mixed, "value": large_value}
+    families = {"requests": document, "invoices": invoices, "mixed": mixed, "value": large_value,
+                "defining": defining}
     family = "requests"
     for arg in argv[1:]:
         if arg in families:
@@ -335,6 +365,9 @@ def main(argv):
         count = int(arg)
         path = os.path.join(outdir, "%s-%d.xml" % (family, count))
         write(path, families[family](count).encode("utf-8"))
+        if family == "defining":
+            write(os.path.join(outdir, "plain-%d.xml" % count), defining(count, False).encode("utf-8"))
+            write(os.path.join(outdir, "using-%d.xml" % count), using(count).encode("utf-8"))
 
 
 if __name__ == "__main__":

@@ -4,10 +4,10 @@
 #include <zemutil/export.h>
 #include <zemutil/zem_string.h>
 
-#include <map>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 // One registered definition: the identifier a macro name stands for.
 class ZEMUTIL_API MacroEntry {
@@ -79,8 +79,11 @@ private:
     bool IsDefined(const std::string& key) const;  // the lock held
 
     mutable std::mutex mutex_;
-    std::map<std::string, MacroEntry> definitions_;
-    std::set<std::string> reserved_;
+    // Hashed: a message set may define a name per line of a request of
+    // thousands, and each definition asks both. Entries keep their place
+    // when the table grows, so an expanded entry stays valid until Clear.
+    std::unordered_map<std::string, MacroEntry> definitions_;
+    std::unordered_set<std::string> reserved_;
 };
 
 #endif
