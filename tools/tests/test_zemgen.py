@@ -140,7 +140,7 @@ BAD_SCHEMAS = [
     ("unknown shape", {"bad.schema": """
         use Missing(VDNA)
         """}, """
-        bad.schema:1: error: unknown shape 'Missing'
+        bad.schema:1:5: error: unknown shape 'Missing'
         """),
     ("wrong shape argument count", {"bad.schema": """
         shape Pair(Class, Name)
@@ -149,7 +149,7 @@ BAD_SCHEMAS = [
 
         use Pair(VDNA)
         """}, """
-        bad.schema:5: error: shape 'Pair' takes 2 arguments, given 1
+        bad.schema:5:5: error: shape 'Pair' takes 2 arguments, given 1
         bad.schema:1: note: defined here
         """),
     ("unknown shape parameter", {"bad.schema": """
@@ -159,7 +159,7 @@ BAD_SCHEMAS = [
 
         use One(VDNA)
         """}, """
-        bad.schema:3: error: unknown shape parameter '{Name}'
+        bad.schema:3:10: error: unknown shape parameter '{Name}'
         bad.schema:5: note: expanded from here
         """),
     ("unused shape", {"bad.schema": """
@@ -169,7 +169,7 @@ BAD_SCHEMAS = [
         aggregate VDNA
           text Name 684
         """}, """
-        bad.schema:1: error: shape 'Unused' is never used
+        bad.schema:1:7: error: shape 'Unused' is never used
         """),
     ("response for an unknown request", {"bad.schema": """
         response VDNAddRs for VDNOtherRq
@@ -225,7 +225,7 @@ BAD_SCHEMAS = [
         use Pair(VDNA)
           text Memo 7
         """}, """
-        bad.schema:5: error: lines may not be nested under a use; it has no body
+        bad.schema:5:3: error: lines may not be nested under a use; it has no body
         """),
     ("a parsed value without a tag", {"bad.schema": """
         aggregate VDNA
@@ -289,7 +289,7 @@ BAD_SCHEMAS = [
         aggregate VDNA
           use S()
         """}, """
-        bad.schema:3: error: shape 'S' defined twice
+        bad.schema:3:7: error: shape 'S' defined twice
         bad.schema:1: note: first defined here
         """),
     ("request answered twice", {"bad.schema": """
@@ -427,14 +427,14 @@ BAD_SCHEMAS = [
         aggregate VDNA
           text Name 5
         """}, """
-        bad.schema:1: error: unknown setting 'layout' (expected storage)
+        bad.schema:1:5: error: unknown setting 'layout' (expected storage)
         """),
     ("let with a value the setting does not take", {"bad.schema": """
         let storage sideways
         aggregate VDNA
           text Name 5
         """}, """
-        bad.schema:1: error: setting 'storage' takes element-order or lists-last, found 'sideways'
+        bad.schema:1:13: error: setting 'storage' takes element-order or lists-last, found 'sideways'
         """),
     ("an option a list does not take", {"bad.schema": """
         aggregate VDNK

@@ -19,6 +19,7 @@ class Loc:
     path: str
     line: int
     via: Optional["Loc"] = None  # the use site, for lines out of a shape
+    column: Optional[int] = None  # of the offending word, where the reader knows it; only errors show it
 
     def __str__(self):
         return "%s:%d" % (self.path, self.line)
