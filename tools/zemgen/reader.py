@@ -123,7 +123,7 @@ def fold_enums(lines, diag):
         if line.indent != 0 or line.words[0] != "enum" or len(line.words) != 2:
             out.append(line)
             continue
-        values = []
+        values, refused = [], False
         while i < len(lines) and lines[i].indent > 0:
             value = lines[i]
             i += 1
@@ -131,8 +131,11 @@ def fold_enums(lines, diag):
             if bad is not None:
                 diag.error(value.at(bad), "an enumeration takes one plain value per line, found '%s'"
                            % value.words[bad])
+                refused = True
                 continue
             values.append(value.words[0])
+        if refused:
+            continue
         if not values:
             diag.error(line.at(1), "enumeration '%s' lists no values; give one per indented line" % line.words[1])
             continue
