@@ -485,6 +485,52 @@ BAD_SCHEMAS = [
         """}, """
         bad.schema:2: error: a class that ignores its callbacks holds only untagged values ('text <Name> -')
         """),
+    # The values of an enumeration, one per line: a second word on a line
+    # would silently join the text.
+    ("two enumeration values on one line", {"bad.schema": """
+        enum Color
+          Red Blue
+        aggregate VDNA
+          enum Color 5 of Color
+        """}, """
+        bad.schema:2:7: error: an enumeration takes one plain value per line, found 'Blue'
+        """),
+    ("an enumeration without values", {"bad.schema": """
+        enum Color
+        aggregate VDNA
+          text Name 5
+        """}, """
+        bad.schema:1:6: error: enumeration 'Color' lists no values; give one per indented line
+        """),
+    ("a confidential mark given twice", {"bad.schema": """
+        confidential Number
+        aggregate VDNA
+          text Number 5
+        confidential Number
+        """}, """
+        bad.schema:4:14: error: element 'Number' marked confidential twice
+        bad.schema:1: note: first marked here
+        """),
+    # A mark that protects nothing: the element is never parsed as a value.
+    ("a confidential mark on no parsed value", {"bad.schema": """
+        confidential Numbr
+        aggregate VDNA
+          text Number 5
+        """}, """
+        bad.schema:1:14: error: confidential element 'Numbr' is no parsed value of any class
+        """),
+    ("a confidential mark on an aggregate", {"bad.schema": """
+        confidential Card
+        aggregate VDNCard
+          text Number 5
+        aggregate VDNA
+          text Card 6
+        aggregate VDNB
+          child Card 6 VDNCard
+        """}, """
+        bad.schema:7: error: confidential element 'Card' is an aggregate here; only values are masked
+        bad.schema:1: note: marked confidential here
+        """),
     # One fault in a shape line is reported once, at the line, however many
     # classes the shape made.
     ("one fault in a shape used three times", {"bad.schema": """

@@ -280,6 +280,7 @@ class Model:
     declared: Mapping[str, Loc]  # classes defined by later subsystems
     declared_tags: Tuple[Tag, ...]  # `tag` lines
     tags: Mapping[int, Tag] = field(default_factory=lambda: MappingProxyType({}))  # resolved dictionary
+    confidential: Mapping[str, Loc] = field(default_factory=lambda: MappingProxyType({}))  # element -> its mark
 
     def classes_of(self, subsystem):
         return [k for k in self.classes.values() if k.subsystem == subsystem]
