@@ -140,7 +140,7 @@ BAD_SCHEMAS = [
     ("unknown shape", {"bad.schema": """
         use Missing(VDNA)
         """}, """
-        bad.schema:1: error: unknown shape 'Missing'
+        bad.schema:1:5: error: unknown shape 'Missing'
         """),
     ("wrong shape argument count", {"bad.schema": """
         shape Pair(Class, Name)
@@ -149,7 +149,7 @@ BAD_SCHEMAS = [
 
         use Pair(VDNA)
         """}, """
-        bad.schema:5: error: shape 'Pair' takes 2 arguments, given 1
+        bad.schema:5:5: error: shape 'Pair' takes 2 arguments, given 1
         bad.schema:1: note: defined here
         """),
     ("unknown shape parameter", {"bad.schema": """
@@ -159,7 +159,7 @@ BAD_SCHEMAS = [
 
         use One(VDNA)
         """}, """
-        bad.schema:3: error: unknown shape parameter '{Name}'
+        bad.schema:3:10: error: unknown shape parameter '{Name}'
         bad.schema:5: note: expanded from here
         """),
     ("unused shape", {"bad.schema": """
@@ -169,7 +169,7 @@ BAD_SCHEMAS = [
         aggregate VDNA
           text Name 684
         """}, """
-        bad.schema:1: error: shape 'Unused' is never used
+        bad.schema:1:7: error: shape 'Unused' is never used
         """),
     ("response for an unknown request", {"bad.schema": """
         response VDNAddRs for VDNOtherRq
@@ -225,7 +225,7 @@ BAD_SCHEMAS = [
         use Pair(VDNA)
           text Memo 7
         """}, """
-        bad.schema:5: error: lines may not be nested under a use; it has no body
+        bad.schema:5:3: error: lines may not be nested under a use; it has no body
         """),
     ("a parsed value without a tag", {"bad.schema": """
         aggregate VDNA
@@ -289,7 +289,7 @@ BAD_SCHEMAS = [
         aggregate VDNA
           use S()
         """}, """
-        bad.schema:3: error: shape 'S' defined twice
+        bad.schema:3:7: error: shape 'S' defined twice
         bad.schema:1: note: first defined here
         """),
     ("request answered twice", {"bad.schema": """
@@ -427,14 +427,14 @@ BAD_SCHEMAS = [
         aggregate VDNA
           text Name 5
         """}, """
-        bad.schema:1: error: unknown setting 'layout' (expected storage)
+        bad.schema:1:5: error: unknown setting 'layout' (expected storage)
         """),
     ("let with a value the setting does not take", {"bad.schema": """
         let storage sideways
         aggregate VDNA
           text Name 5
         """}, """
-        bad.schema:1: error: setting 'storage' takes element-order or lists-last, found 'sideways'
+        bad.schema:1:13: error: setting 'storage' takes element-order or lists-last, found 'sideways'
         """),
     ("an option a list does not take", {"bad.schema": """
         aggregate VDNK
@@ -484,6 +484,52 @@ BAD_SCHEMAS = [
         response VDNARs ignores
         """}, """
         bad.schema:2: error: a class that ignores its callbacks holds only untagged values ('text <Name> -')
+        """),
+    # The values of an enumeration, one per line: a second word on a line
+    # would silently join the text.
+    ("two enumeration values on one line", {"bad.schema": """
+        enum Color
+          Red Blue
+        aggregate VDNA
+          enum Color 5 of Color
+        """}, """
+        bad.schema:2:7: error: an enumeration takes one plain value per line, found 'Blue'
+        """),
+    ("an enumeration without values", {"bad.schema": """
+        enum Color
+        aggregate VDNA
+          text Name 5
+        """}, """
+        bad.schema:1:6: error: enumeration 'Color' lists no values; give one per indented line
+        """),
+    ("a confidential mark given twice", {"bad.schema": """
+        confidential Number
+        aggregate VDNA
+          text Number 5
+        confidential Number
+        """}, """
+        bad.schema:4:14: error: element 'Number' marked confidential twice
+        bad.schema:1: note: first marked here
+        """),
+    # A mark that protects nothing: the element is never parsed as a value.
+    ("a confidential mark on no parsed value", {"bad.schema": """
+        confidential Numbr
+        aggregate VDNA
+          text Number 5
+        """}, """
+        bad.schema:1:14: error: confidential element 'Numbr' is no parsed value of any class
+        """),
+    ("a confidential mark on an aggregate", {"bad.schema": """
+        confidential Card
+        aggregate VDNCard
+          text Number 5
+        aggregate VDNA
+          text Card 6
+        aggregate VDNB
+          child Card 6 VDNCard
+        """}, """
+        bad.schema:7: error: confidential element 'Card' is an aggregate here; only values are masked
+        bad.schema:1: note: marked confidential here
         """),
     # One fault in a shape line is reported once, at the line, however many
     # classes the shape made.

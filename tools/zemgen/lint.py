@@ -4,6 +4,7 @@ through the diagnostics. docs/ARCHITECTURE.md lists the messages; the
 generator's tests hold a bad schema for each.
 """
 
+from confidential import check_confidential
 from model import KIND_OPTIONS, MEMBER_FLAGS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
 
 
@@ -257,6 +258,7 @@ CHECKS = [
     ("base-kind", "kinds match their base's slots; kinds of a pure base fill every slot", check_kinds_of_bases),
     ("storage", "storage lists every member once", check_storage),
     ("declared", "a declared class is not also defined", check_declared),
+    ("confidential", "a confidential mark names a parsed value", check_confidential),
 ]
 
 

@@ -19,6 +19,7 @@ class Loc:
     path: str
     line: int
     via: Optional["Loc"] = None  # the use site, for lines out of a shape
+    column: Optional[int] = None  # of the offending word, where the reader knows it; only errors show it
 
     def __str__(self):
         return "%s:%d" % (self.path, self.line)
@@ -279,6 +280,7 @@ class Model:
     declared: Mapping[str, Loc]  # classes defined by later subsystems
     declared_tags: Tuple[Tag, ...]  # `tag` lines
     tags: Mapping[int, Tag] = field(default_factory=lambda: MappingProxyType({}))  # resolved dictionary
+    confidential: Mapping[str, Loc] = field(default_factory=lambda: MappingProxyType({}))  # element -> its mark
 
     def classes_of(self, subsystem):
         return [k for k in self.classes.values() if k.subsystem == subsystem]

@@ -8,6 +8,7 @@ resolved.
 import os
 import re
 
+import confidential
 from model import (CATEGORIES, CLASS_SETTINGS, SLOT_OPS, Enum, Field, Klass, Model, Option, Registration, Slot,
                    Tag, accessor_key, frozen_map)
 from reader import Diagnostics, apply_lets, collect_shapes, expand, read_lines
@@ -194,6 +195,7 @@ def parse(paths, root, diag=None):
     enums = {}
     tags = []
     declared = {}
+    marks = {}
 
     def close(draft):
         if draft is None:
@@ -239,6 +241,8 @@ def parse(paths, root, diag=None):
                         diag.error(line.loc, "expected 'declare <Class>'")
                         continue
                     declared.setdefault(line.words[1], line.loc)
+                elif head == "confidential":
+                    confidential.mark(line, marks, diag)
                 elif head in CATEGORIES:
                     header = _class_header(line, subsystem, diag)
                     if header is not None:
@@ -273,4 +277,5 @@ def parse(paths, root, diag=None):
         if not shape.used:
             diag.error(shape.loc, "shape '%s' is never used" % shape.name)
     diag.raise_if_any()
-    return Model(tuple(subsystems), frozen_map(classes), frozen_map(enums), frozen_map(declared), tuple(tags))
+    return Model(tuple(subsystems), frozen_map(classes), frozen_map(enums), frozen_map(declared), tuple(tags),
+                 confidential=frozen_map(marks))

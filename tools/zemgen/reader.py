@@ -7,7 +7,7 @@ both.
 """
 
 import re
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 from types import MappingProxyType
 from typing import Dict, List, Mapping
 
@@ -36,7 +36,7 @@ class Diagnostics:
         out = []
         for key in self._order:
             loc, message, note = self._first[key]
-            lines = ["%s: error: %s" % (loc.origin() if loc else "zemgen", message)]
+            lines = ["%s: error: %s" % (_where(loc), message)]
             if loc:
                 lines += ["%s: note: expanded from here" % site for site in loc.sites()]
             if note is not None:
@@ -53,12 +53,27 @@ class Diagnostics:
             raise SchemaError("\n".join(self.errors))
 
 
+def _where(loc):
+    """file:line, or file:line:column where the offending word is known."""
+    if loc is None:
+        return "zemgen"
+    text = str(loc.origin())
+    return text if loc.column is None else "%s:%d" % (text, loc.column)
+
+
 @dataclass
 class Line:
     indent: int
     words: List[str]
     loc: Loc
     settings: Mapping[str, str] = field(default_factory=lambda: MappingProxyType({}))
+    columns: List[int] = field(default_factory=list)  # where each word starts in the file's line, from 1
+
+    def at(self, index):
+        """The line's location, pointing at one of its words."""
+        if index >= len(self.columns):
+            return self.loc
+        return replace(self.loc, column=self.columns[index])
 
 
 _TOKEN = re.compile(r'"[^"]*"|[^\s"]+')
@@ -69,15 +84,18 @@ def read_lines(path, display, diag):
     with open(path, encoding="utf-8") as handle:
         for number, raw in enumerate(handle, 1):
             text = raw.rstrip("\n")
-            if "\t" in text[: len(text) - len(text.lstrip())]:
-                diag.error(Loc(display, number), "indent with spaces, not tabs")
+            indentation = text[: len(text) - len(text.lstrip())]
+            if "\t" in indentation:
+                diag.error(Loc(display, number, column=indentation.index("\t") + 1), "indent with spaces, not tabs")
                 continue
             stripped = _strip_comment(text)
             if not stripped.strip():
                 continue
             indent = len(stripped) - len(stripped.lstrip(" "))
-            lines.append(Line(indent, _TOKEN.findall(stripped.strip()), Loc(display, number)))
-    return lines
+            tokens = list(_TOKEN.finditer(stripped))
+            lines.append(Line(indent, [m.group(0) for m in tokens], Loc(display, number),
+                              columns=[m.start() + 1 for m in tokens]))
+    return fold_enums(lines, diag)
 
 
 def _strip_comment(text):
@@ -89,6 +107,41 @@ def _strip_comment(text):
             break
         out.append(char)
     return "".join(out)
+
+
+# --- enumerations ------------------------------------------------------------
+
+
+def fold_enums(lines, diag):
+    """`enum <Name>` with one value per indented line under it reads as the
+    one-line form, `enum <Name> "|A|B|"`, with the values in their order."""
+    out = []
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        i += 1
+        if line.indent != 0 or line.words[0] != "enum" or len(line.words) != 2:
+            out.append(line)
+            continue
+        values, refused = [], False
+        while i < len(lines) and lines[i].indent > 0:
+            value = lines[i]
+            i += 1
+            bad = 1 if len(value.words) > 1 else 0 if "|" in value.words[0] or '"' in value.words[0] else None
+            if bad is not None:
+                diag.error(value.at(bad), "an enumeration takes one plain value per line, found '%s'"
+                           % value.words[bad])
+                refused = True
+                continue
+            values.append(value.words[0])
+        if refused:
+            continue
+        if not values:
+            diag.error(line.at(1), "enumeration '%s' lists no values; give one per indented line" % line.words[1])
+            continue
+        out.append(Line(0, line.words + ['"|%s|"' % "|".join(values)], line.loc,
+                        columns=line.columns + [line.columns[-1]]))
+    return out
 
 
 # --- let ---------------------------------------------------------------------
@@ -125,7 +178,7 @@ def apply_lets(lines, diag):
         for b in block:
             b.indent -= base
             if b.indent == 0 and b.words[0] in ("shape", "let"):
-                diag.error(b.loc, "a let block holds classes and uses, not '%s'" % b.words[0])
+                diag.error(b.at(0), "a let block holds classes and uses, not '%s'" % b.words[0])
             b.settings = MappingProxyType(inner)
         out.extend(b for b in block if not (b.indent == 0 and b.words[0] in ("shape", "let")))
     return out
@@ -137,10 +190,10 @@ def _parse_let(line, diag):
         return None
     key, value = line.words[1], line.words[2]
     if key not in CLASS_SETTINGS:
-        diag.error(line.loc, "unknown setting '%s' (expected %s)" % (key, ", ".join(sorted(CLASS_SETTINGS))))
+        diag.error(line.at(1), "unknown setting '%s' (expected %s)" % (key, ", ".join(sorted(CLASS_SETTINGS))))
         return None
     if value not in CLASS_SETTINGS[key]:
-        diag.error(line.loc, "setting '%s' takes %s, found '%s'" % (key, " or ".join(CLASS_SETTINGS[key]), value))
+        diag.error(line.at(2), "setting '%s' takes %s, found '%s'" % (key, " or ".join(CLASS_SETTINGS[key]), value))
         return None
     return key, value
 
@@ -161,6 +214,8 @@ _CALL = re.compile(r"^(\w+)\((.*)\)$")
 
 
 def parse_call(words, loc, diag):
+    """Name(arguments) from the words after a `shape` or `use`; loc points at
+    the first of them."""
     text = " ".join(words)
     match = _CALL.match(text)
     if not match:
@@ -196,7 +251,7 @@ def collect_shapes(files_lines, diag):
         while i < len(lines):
             line = lines[i]
             if line.words[0] == "shape" and line.indent == 0:
-                name, params = parse_call(line.words[1:], line.loc, diag)
+                name, params = parse_call(line.words[1:], line.at(1), diag)
                 body = []
                 i += 1
                 while i < len(lines) and lines[i].indent > 0:
@@ -205,15 +260,15 @@ def collect_shapes(files_lines, diag):
                 if name is None:
                     continue
                 if name in shapes:
-                    diag.error(line.loc, "shape '%s' defined twice" % name,
+                    diag.error(line.at(1), "shape '%s' defined twice" % name,
                                (shapes[name].loc, "first defined here"))
                     continue
                 if not body:
-                    diag.error(line.loc, "shape '%s' has no body" % name)
+                    diag.error(line.at(1), "shape '%s' has no body" % name)
                 base = min((b.indent for b in body), default=0)
                 for b in body:
                     b.indent -= base
-                shapes[name] = Shape(name, params, body, line.loc)
+                shapes[name] = Shape(name, params, body, line.at(1))
                 continue
             kept.append(line)
             i += 1
@@ -228,34 +283,35 @@ def expand(lines, shapes, diag, depth=0):
     use_indent = None
     for line in lines:
         if use_indent is not None and line.indent > use_indent:
-            diag.error(line.loc, "lines may not be nested under a use; it has no body")
+            diag.error(line.at(0), "lines may not be nested under a use; it has no body")
             continue
         use_indent = None
         if line.words[0] != "use":
             out.append(line)
             continue
         use_indent = line.indent
-        name, args = parse_call(line.words[1:], line.loc, diag)
+        name, args = parse_call(line.words[1:], line.at(1), diag)
         if name is None:
             continue
         shape = shapes.get(name)
         if shape is None:
-            diag.error(line.loc, "unknown shape '%s'" % name)
+            diag.error(line.at(1), "unknown shape '%s'" % name)
             continue
         shape.used = True
         if len(args) != len(shape.params):
-            diag.error(line.loc, "shape '%s' takes %d arguments, given %d"
+            diag.error(line.at(1), "shape '%s' takes %d arguments, given %d"
                        % (name, len(shape.params), len(args)), (shape.loc, "defined here"))
             continue
         if depth > 16:
-            diag.error(line.loc, "shapes nest too deeply (a shape uses itself?)")
+            diag.error(line.at(1), "shapes nest too deeply (a shape uses itself?)")
             continue
         values = dict(zip(shape.params, args))
         body = []
         for b in shape.body:
             loc = Loc(b.loc.path, b.loc.line, line.loc)
-            words = [_substitute(w, values, loc, diag) for w in b.words]
-            body.append(Line(b.indent + line.indent, words, loc, line.settings))
+            words = [_substitute(w, values, replace(loc, column=c) if c else loc, diag)
+                     for w, c in zip(b.words, b.columns or [None] * len(b.words))]
+            body.append(Line(b.indent + line.indent, words, loc, line.settings, b.columns))
         out.extend(expand(body, shapes, diag, depth + 1))
     return out
 
@@ -264,7 +320,8 @@ def _substitute(word, values, loc, diag):
     def repl(match):
         key = match.group(1)
         if key not in values:
-            diag.error(loc, "unknown shape parameter '{%s}'" % key)
+            where = loc if loc.column is None else replace(loc, column=loc.column + match.start())
+            diag.error(where, "unknown shape parameter '{%s}'" % key)
             return match.group(0)
         return values[key]
 

@@ -6,6 +6,8 @@ It never fails: what it cannot resolve (an unknown class, a second response)
 it leaves unset, and the lint table reports it.
 """
 
+from dataclasses import replace
+
 from model import (MixedList, Tag, accessor_key, class_accessors, field_accessors, frozen_map,
                    function_name, mixed_accessors)
 
@@ -40,8 +42,7 @@ def resolve(model):
             kinds=tuple(kinds.get(name, ())) if k.category == "base" else (),
             overrides=frozen_map(_overrides(k, classes)),
             hidden=tuple(_hidden(k, classes)))
-    return model.__class__(model.subsystems, frozen_map(classes), model.enums, model.declared,
-                           model.declared_tags, frozen_map(sorted(tags.items())))
+    return replace(model, classes=frozen_map(classes), tags=frozen_map(sorted(tags.items())))
 
 
 def _mixed_lists(k, classes):

@@ -8,7 +8,8 @@ from the schema files.
 
 The passes: read and parse (parse.py) into a frozen model, resolve it once
 (resolve.py), lint it (lint.py), then emit (cpp.py, tables.py). Errors are
-printed as 'file:line: error: reason'; on any error nothing is written and the
+printed as 'file:line: error: reason', or 'file:line:column: error: reason'
+where the offending word is known; on any error nothing is written and the
 exit status is 1.
 """
 
@@ -18,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import confidential  # noqa: E402
 import cpp  # noqa: E402
 import tables  # noqa: E402
 from lint import lint  # noqa: E402
@@ -39,6 +41,7 @@ def outputs(model):
     files = {
         "include/zemcore/ETagID.h": tables.etagid_header(model),
         "include/zemcore_tagtable.inc": tables.tag_table(model),
+        "include/zemcore_confidential.inc": confidential.confidential_table(model),
         "include/zemgen/enums.h": tables.enums_header(model),
         "include/zemgen/requests.def": tables.requests_def(model),
         "include/zemgen/aggregate_tags.def": tables.aggregate_tags_def(model),
@@ -61,6 +64,8 @@ def dump(model):
         out.append("enum %s %s" % (enum.name, enum.text))
     for name in sorted(model.declared):
         out.append("declare %s" % name)
+    for name in sorted(model.confidential):
+        out.append("confidential %s" % name)
     for k in model.classes.values():
         head = "%s %s element=%s subsystem=%s" % (k.category, k.name, k.element, k.subsystem)
         for key, value in (("base", k.base), ("for", k.request), ("response", k.response)):

@@ -42,9 +42,11 @@ const TagIndex& Index() {
     return index;
 }
 
+// The generated list of the schema's confidential elements, one
+// ZEMCORE_CONFIDENTIAL(tag) line each.
 const ETagID kConfidential[] = {
 #define ZEMCORE_CONFIDENTIAL(tag) tag,
-#include "confidential_tags.inc"
+#include "zemcore_confidential.inc"
 #undef ZEMCORE_CONFIDENTIAL
 };
 
