@@ -296,27 +296,44 @@ inline int Run(const std::vector<std::string>& paths, std::ostream& out, std::os
     return result;
 }
 
-constexpr const char kUsage[] = "usage: zemmorlax-check [--help] FILE...\n";
+constexpr const char kUsage[] = "usage: zemmorlax-check [--help] [--] FILE...\n";
 constexpr const char kHelp[] =
     "Reads each FILE (\"-\" is standard input), a document of requests, and prints\n"
     "one line per request: its element, requestID and status after validation, or\n"
     "why it could not be read. With more than one FILE each line starts with the\n"
-    "file's name. Exit status: 0 when every request was read, 1 when some could\n"
-    "not be, 2 when a file could not be read or is not well-formed XML.\n";
+    "file's name. --help (or -h) before any \"--\" prints this and checks no FILE,\n"
+    "whatever else is given; every argument after \"--\" is a FILE. Exit status: 0\n"
+    "when every request was read, 1 when some could not be, 2 when a file could not\n"
+    "be read or is not well-formed XML, or the output could not be written.\n";
+
+// The output has been written whole; else the reader is told, since a lost
+// output must not pass for a checked document.
+inline int Written(int status, std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return status;
+    err << "zemmorlax-check: cannot write the output\n";
+    return 2;
+}
 
 // The program, given its arguments (without its own name).
 inline int Main(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files;
+    bool options = true;
     for (const std::string& arg : args) {
-        if (arg == "-h" || arg == "--help") {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "-h" || arg == "--help")) {
             out << kUsage << kHelp;
-            return 0;
+            return Written(0, out, err);
+        } else {
+            files.push_back(arg);
         }
     }
-    if (args.empty()) {
+    if (files.empty()) {
         err << kUsage;
         return 2;
     }
-    return Run(args, out, err, in);
+    return Written(Run(files, out, err, in), out, err);
 }
 
 }  // namespace check

@@ -1,4 +1,4 @@
-// zemmorlax-check [--help] FILE...
+// zemmorlax-check [--help] [--] FILE...
 //
 // Reads documents whose root holds request elements ("-" reads standard
 // input, named <stdin> in messages) and prints, for each request, one line:
@@ -19,7 +19,8 @@
 // with no request gets "<file>: no requests" on standard error, and one
 // whose root is not VDXMLMsgsRq "<file>: root element is <name>, not
 // VDXMLMsgsRq" (it is checked all the same); neither changes the exit
-// status. --help (or -h) prints the usage on standard output.
+// status. --help (or -h) prints the usage on standard output and checks no
+// file, wherever it stands before "--"; after "--" every argument is a FILE.
 //
 // Every text that comes from a document is printed so that a line stays one
 // line and shows what it holds: parameters in double quotes, the element,
@@ -35,7 +36,8 @@
 // a document type declaration, holds a text longer than 2147483647 bytes, or
 // could not be checked for want of memory (its reason goes to standard
 // error as "<file>: <reason>", and the next file is checked all the same),
-// or when no FILE is given; else 1 when any request could not be read, else
+// or when no FILE is given, or when the output could not be written (said
+// on standard error); else 1 when any request could not be read, else
 // 0 (also after --help). Invalid requests are not a failure of the checker.
 
 #include "check.h"

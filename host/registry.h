@@ -1,6 +1,8 @@
 #ifndef ZEMHOST_REGISTRY_H
 #define ZEMHOST_REGISTRY_H
 
+#include "export.h"
+
 #include <zemmorlax/zemmorlax.h>
 
 #include <cstddef>
@@ -42,15 +44,15 @@ struct RequestEntry {
 };
 
 // Every request the library knows, sorted by element name.
-const std::vector<RequestEntry>& AllRequests();
+ZEMHOST_API const std::vector<RequestEntry>& AllRequests();
 
 // The entry of a request element, null when the protocol has none.
-const RequestEntry* FindRequest(const std::string& elementName);
+ZEMHOST_API const RequestEntry* FindRequest(const std::string& elementName);
 // The same for the first length bytes of name, which needs no NUL after them.
-const RequestEntry* FindRequest(const char* name, std::size_t length);
+ZEMHOST_API const RequestEntry* FindRequest(const char* name, std::size_t length);
 // The entry of a request element by its tag, null for any other tag (of no
 // request, unknown or out of range). A table lookup: no name is compared.
-const RequestEntry* FindRequest(int tag);
+ZEMHOST_API const RequestEntry* FindRequest(int tag);
 
 }  // namespace zemhost
 

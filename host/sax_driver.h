@@ -1,6 +1,8 @@
 #ifndef ZEMHOST_SAX_DRIVER_H
 #define ZEMHOST_SAX_DRIVER_H
 
+#include "export.h"
+
 #include <zemmorlax/interfaces.h>
 
 #include <cstddef>
@@ -71,7 +73,7 @@ struct CallbackFailure {
     unsigned long column = 0;
 };
 
-class SaxDriver {
+class ZEMHOST_API SaxDriver {
 public:
     SaxDriver();
     ~SaxDriver();
@@ -131,10 +133,10 @@ private:
 };
 
 // One-shot FeedElement with a fresh driver.
-bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error);
+ZEMHOST_API bool FeedElement(const std::string& xml, SAXParseable& target, std::string* error);
 
 // Whether the schema has an aggregate element with this tag.
-bool IsAggregateTag(int tag);
+ZEMHOST_API bool IsAggregateTag(int tag);
 
 }  // namespace zemhost
 

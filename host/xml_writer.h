@@ -1,6 +1,8 @@
 #ifndef ZEMHOST_XML_WRITER_H
 #define ZEMHOST_XML_WRITER_H
 
+#include "export.h"
+
 #include <zemmorlax/interfaces.h>
 
 #include <string>
@@ -30,7 +32,7 @@ namespace zemhost {
 // An EndAggregate without an open element is ignored; one with a name other
 // than the open element's closes the open element, so the output stays well
 // formed.
-class XmlWriter : public XMLBuilderInterface {
+class ZEMHOST_API XmlWriter : public XMLBuilderInterface {
 public:
     // indent: put each element on its own line, two spaces per level.
     explicit XmlWriter(bool indent = false);
@@ -59,7 +61,7 @@ private:
 
 // Appends text to out, escaped for element content (attribute = false) or
 // for a double-quoted attribute value (attribute = true).
-void AppendEscaped(std::string& out, const char* text, size_t length, bool attribute);
+ZEMHOST_API void AppendEscaped(std::string& out, const char* text, size_t length, bool attribute);
 
 }  // namespace zemhost
 

@@ -1560,6 +1560,71 @@ TEST(Checker, HelpGoesToStandardOutput) {
     EXPECT_EQ(0u, bare.err.find("usage: zemmorlax-check")) << bare.err;
 }
 
+// "--" ends the options: what follows is a file, whatever its name.
+TEST(Checker, DoubleDashEndsTheOptions) {
+    const std::string document = "<VDXMLMsgsRq><ShipMethodQueryRq requestID=\"1\"/></VDXMLMsgsRq>";
+    const std::string line = "ShipMethodQueryRq requestID=1 status=0\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    } rows[] = {
+        {{"--", "-h"}, "", "-h: cannot open: No such file or directory\n", 2},
+        {{"--", "--help"}, "", "--help: cannot open: No such file or directory\n", 2},
+        {{"--", "-"}, line, "", 0},
+        {{"--", "--"}, "", "--: cannot open: No such file or directory\n", 2},
+        {{"-", "--", "-h"}, "<stdin>: " + line, "-h: cannot open: No such file or directory\n", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.back());
+        const CheckRun run = RunMain(row.args, document);
+        EXPECT_EQ(row.status, run.status);
+        EXPECT_EQ(row.out, run.out);
+        EXPECT_EQ(row.err, run.err);
+    }
+    // Help before "--" still wins; "--" alone names no file.
+    const CheckRun help = RunMain({"--help", "--", "-h"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ(0u, help.out.find("usage: zemmorlax-check")) << help.out;
+    const CheckRun none = RunMain({"--"});
+    EXPECT_EQ(2, none.status);
+    EXPECT_EQ(0u, none.err.find("usage: zemmorlax-check")) << none.err;
+}
+
+// Output that cannot be written fails the run, whether the first write
+// fails or only the last flush does.
+class FailingOutput : public std::streambuf {
+public:
+    explicit FailingOutput(bool buffered) {
+        if (buffered) setp(data_, data_ + sizeof data_);
+    }
+
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+    int sync() override { return -1; }
+
+private:
+    char data_[1 << 12];
+};
+
+TEST(Checker, LostOutputFailsTheRun) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.Write("one.xml", "<VDXMLMsgsRq><ShipMethodQueryRq/></VDXMLMsgsRq>");
+    for (bool buffered : {false, true}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{file}, {"--help"}}) {
+            SCOPED_TRACE(std::string(buffered ? "buffered " : "unbuffered ") + args.front());
+            FailingOutput sink(buffered);
+            std::ostream out(&sink);
+            std::istringstream in;
+            std::ostringstream err;
+            EXPECT_EQ(2, check::Main(args, in, out, err));
+            EXPECT_EQ("zemmorlax-check: cannot write the output\n", err.str());
+        }
+    }
+}
+
 TEST(Checker, ADashReadsStandardInput) {
     const std::string document =
         "<VDXMLMsgsRq><ShipMethodQueryRq requestID=\"1\"><MaxReturned>0</MaxReturned></ShipMethodQueryRq>"
