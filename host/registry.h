@@ -1,7 +1,9 @@
 #ifndef ZEMHOST_REGISTRY_H
 #define ZEMHOST_REGISTRY_H
 
-#include <zemmorlax/zemmorlax.h>
+#include <zemcore/MsgSetRequest.h>
+#include <zemcore/MsgSetResponse.h>
+#include <zemmorlax/interfaces.h>
 
 #include <cstddef>
 #include <memory>
