@@ -8,7 +8,11 @@
 #include "registry.h"
 #include "sax_driver.h"
 
-#include <zemmorlax/zemmorlax.h>
+#include <zemcore/MsgSetRequest.h>
+#include <zemcore/RequestStatus.h>
+#include <zemcore/TagDefs.h>
+#include <zemutil/MacroManager.h>
+#include <zemutil/zem_string.h>
 
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "registry.h"
 
+#include <zemmorlax/zemmorlax.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>

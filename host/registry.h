@@ -3,7 +3,9 @@
 
 #include "export.h"
 
-#include <zemmorlax/zemmorlax.h>
+#include <zemcore/MsgSetRequest.h>
+#include <zemcore/MsgSetResponse.h>
+#include <zemmorlax/interfaces.h>
 
 #include <cstddef>
 #include <memory>

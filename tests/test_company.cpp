@@ -10,6 +10,8 @@
 #include "sax_driver.h"
 #include "xml_writer.h"
 
+#include <zemmorlax/company.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>

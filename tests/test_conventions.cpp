@@ -6,6 +6,8 @@
 #include "capture.h"
 #include "names.h"
 
+#include <zemmorlax/zemmorlax.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

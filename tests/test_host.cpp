@@ -9,6 +9,9 @@
 #include "sax_driver.h"
 #include "xml_writer.h"
 
+#include <zemmorlax/framework.h>
+#include <zemmorlax/lists.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -10,6 +10,9 @@
 #include "registry.h"
 #include "sax_driver.h"
 
+#include <zemmorlax/integration.h>
+#include <zemmorlax/sales.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>

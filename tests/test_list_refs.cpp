@@ -3,6 +3,8 @@
 
 #include "capture.h"
 
+#include <zemmorlax/framework.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -6,6 +6,9 @@
 
 #include "framework/macro.h"
 
+#include <zemmorlax/purchases.h>
+#include <zemmorlax/sales.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,6 +3,9 @@
 
 #include "capture.h"
 
+#include <zemmorlax/framework.h>
+#include <zemmorlax/names.h>
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>

@@ -3,6 +3,8 @@
 
 #include "support/capture.h"
 
+#include <zemmorlax/lists.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -11,6 +11,10 @@
 #include "registry.h"
 #include "sax_driver.h"
 
+#include <zemmorlax/framework.h>
+#include <zemmorlax/purchases.h>
+#include <zemmorlax/sales.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -4,6 +4,10 @@
 #include "registry.h"
 #include "sax_driver.h"
 
+#include <zemcore/ETagID.h>
+#include <zemcore/TagDefs.h>
+#include <zemmorlax/lists.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -8,6 +8,9 @@
 #include "registry.h"
 #include "sax_driver.h"
 
+#include <zemmorlax/framework.h>
+#include <zemmorlax/sales.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -4,6 +4,9 @@
 
 #include "capture.h"
 
+#include <zemmorlax/framework.h>
+#include <zemmorlax/lists.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>

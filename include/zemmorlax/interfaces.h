@@ -6,7 +6,8 @@
 
 #include <exception>
 
-// The writer a host hands to Build.
+// The writer a host hands to Build. Names and values are lent for the call
+// only: a writer that keeps one keeps a copy.
 class XMLBuilderInterface {
 public:
     virtual ~XMLBuilderInterface() {}
@@ -20,7 +21,11 @@ public:
 // never destroyed through this interface.
 class SAXParseable {
 public:
+    // The child made for tag, lent: the holder owns it and frees it with
+    // itself (or when the same child is parsed again). Null: skip the
+    // element's subtree.
     virtual SAXParseable* HandleAggregate(int tag) = 0;
+    // The value is lent for the call; the object copies what it keeps.
     virtual void HandleElement(int tag, const zem_string* value) = 0;
     virtual void HandleAttribute(int tag, const zem_string* value) = 0;
     virtual void HandleEnd(int tag) = 0;

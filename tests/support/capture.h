@@ -4,7 +4,22 @@
 // One recording writer, one log capture and one assertion capture, shared by
 // every test.
 
-#include <zemmorlax/zemmorlax.h>
+// All of zemmorlax.h but the binding classes: a test includes the subsystem
+// headers of the classes it uses, so that a schema edit recompiles only the
+// tests of the classes it changed.
+#include <zemutil/zem_string.h>
+#include <zemutil/Log.h>
+#include <zemutil/MacroManager.h>
+#include <zemcore/ETagID.h>
+#include <zemcore/TagDefs.h>
+#include <zemcore/RequestStatus.h>
+#include <zemcore/MsgSetRequest.h>
+#include <zemcore/MsgSetResponse.h>
+#include <zemmorlax/export.h>
+#include <zemmorlax/assert.h>
+#include <zemmorlax/interfaces.h>
+#include <zemmorlax/status.h>
+#include <zemmorlax/Validator.h>
 
 #include <string>
 #include <vector>

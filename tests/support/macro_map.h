@@ -4,9 +4,8 @@
 // What the transaction tests share: a request's macro map and the registry
 // as texts to compare, and the parse and build sides they are driven by.
 
+#include "capture.h"
 #include "sax_driver.h"
-
-#include <zemmorlax/zemmorlax.h>
 
 #include <gtest/gtest.h>
 

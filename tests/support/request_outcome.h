@@ -9,8 +9,6 @@
 #include "registry.h"
 #include "sax_driver.h"
 
-#include <zemmorlax/zemmorlax.h>
-
 #include <gtest/gtest.h>
 
 #include <cstddef>

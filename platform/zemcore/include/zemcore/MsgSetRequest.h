@@ -9,7 +9,8 @@
 
 class RequestStatus;
 
-// Base of every request of a message set.
+// Base of every request of a message set. A request owns its input
+// aggregates and its macro map; what its getters answer is lent.
 class ZEMCORE_API MsgSetRequest {
 public:
     // Key text to macro name, both owned by the request that holds the map.
@@ -23,8 +24,9 @@ public:
     virtual const zem_string& GetRqName() const = 0;
     virtual bool IsValid() = 0;
     virtual bool SetStatus(RequestStatus& status) const = 0;
-    // Defaults for requests that take no part in macros: no map, nothing to
-    // expand (success), no macro names to register.
+    // The map is lent: it lives as long as the request. Defaults for
+    // requests that take no part in macros: no map, nothing to expand
+    // (success), no macro names to register.
     virtual MacroMap* GetMacroMap();
     virtual bool ExpandAllMacros();
     virtual bool RequiresResponseBuilding() const;

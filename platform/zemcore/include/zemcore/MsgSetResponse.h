@@ -7,7 +7,8 @@ class MsgSetRequest;
 class XMLBuilderInterface;
 class zem_string;
 
-// Base of every response; refers to (never owns) the request it answers.
+// Base of every response; refers to (never owns) the request it answers, so
+// the request must outlive it. GetRequest lends that pointer.
 class ZEMCORE_API MsgSetResponse {
 public:
     explicit MsgSetResponse(MsgSetRequest* request);
