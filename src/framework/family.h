@@ -114,11 +114,6 @@ void AddCopy(Children<T>& list, const T& value) {
 }
 
 template <class T>
-void CopyChild(Child<T>& to, const Child<T>& from) {
-    to.reset(from ? new T(*from) : nullptr);
-}
-
-template <class T>
 void CopyChildren(Children<T>& to, const Children<T>& from) {
     to.clear();
     to.reserve(from.size());

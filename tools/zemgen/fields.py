@@ -369,7 +369,8 @@ class ChildEmitter(FieldEmitter):
             """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, clear=clear)
 
     def copy(self):
-        return ["%s::CopyChild(%s, other.%s);" % (NS, self.m, self.m)]
+        # Through the setter, virtual where a base declares it, as values are.
+        return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
 
     def aggregate_cases(self):
         if self.f.tag is None:
