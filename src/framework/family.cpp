@@ -19,7 +19,11 @@ void TagName(int tag, zem_string& name) {
 
 // The status code of a failure, by kind.
 int FailureCode(Rule::Kind kind) {
-    static const int codes[] = {3070, 3040, 3045, 3060, 3050, 3010, 3110, 3085, 3065};
+    static const int codes[] = {
+#define ZEMGEN_VALUE_KIND(kind, code, passes) code,
+#include <zemgen/value_kinds.def>
+#undef ZEMGEN_VALUE_KIND
+    };
     return codes[kind];
 }
 

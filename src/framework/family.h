@@ -217,8 +217,13 @@ void BuildChildren(XMLBuilderInterface& builder, const zem_string& name, const C
 // --- validation ---------------------------------------------------------
 
 // What a value of one kind must satisfy, and the code a failure records.
+// The kinds, their tests and codes are the generator's value kinds.
 struct Rule {
-    enum Kind { String, Amount, Price, Quantity, Percent, Bool, Enum, Integer, GUID };
+    enum Kind {
+#define ZEMGEN_VALUE_KIND(kind, code, passes) kind,
+#include <zemgen/value_kinds.def>
+#undef ZEMGEN_VALUE_KIND
+    };
     Kind kind;
     int min;
     int max;
@@ -233,15 +238,11 @@ struct Rule {
 // Whether a present value satisfies the rule.
 ZEMMORLAX_HOT_INLINE bool Passes(const Rule& rule, const zem_string& value) {
     switch (rule.kind) {
-    case Rule::String: return value.length() <= rule.max;  // ValidateString(value, 0, max)
-    case Rule::Amount: return Validator::ValidateAmount(&value, -1, -1);
-    case Rule::Price: return Validator::ValidatePrice(&value, -1, -1);
-    case Rule::Quantity: return Validator::ValidateQuantity(&value, -1, -1);
-    case Rule::Percent: return Validator::ValidatePercent(&value, -1, -1);
-    case Rule::Bool: return Validator::ValidateBool(&value);
-    case Rule::Enum: return Validator::ValidateEnum(&value, *rule.list);
-    case Rule::Integer: return Validator::ValidateInteger(&value, rule.min, rule.max);
-    case Rule::GUID: return Validator::ValidateGUID(&value);
+#define ZEMGEN_VALUE_KIND(kind, code, passes) \
+    case Rule::kind:                           \
+        return passes;
+#include <zemgen/value_kinds.def>
+#undef ZEMGEN_VALUE_KIND
     }
     return false;
 }

@@ -11,7 +11,7 @@ import re
 
 from emit import NS, emit, indent, lines
 from fields import MAC, BaseListEmitter, element_const, emitter_for, field_name
-from model import CHECK_ORDER
+from model import CHECKED_KINDS
 
 TRAILING = [
     ("char*", "GetID() const", "nullptr"),
@@ -196,7 +196,7 @@ class ClassEmitter:
 
         private = ["void FreeData();", "void CopyData(const %s& other);" % c]
         if self.validates:
-            private += ["bool Validate%s();" % label for label, _ in CHECK_ORDER]
+            private += ["bool Validate%s();" % kind.family for kind in CHECKED_KINDS]
         private.append("")
         private += self.private_head()
         by_name = {f.key: f for f in self.fields}
@@ -332,8 +332,9 @@ class ClassEmitter:
         checks = [chk for chk in (f.check() for f in self.fields) if chk]
         out = []
         steps = []
-        for label, _ in CHECK_ORDER:
-            calls = [call for lbl, call in checks if lbl == label]
+        for kind in CHECKED_KINDS:
+            label = kind.family
+            calls = [call for family, call in checks if family == label]
             if not calls:
                 out.append("bool %s::Validate%s() { return true; }\n" % (c, label))
                 continue
@@ -489,7 +490,7 @@ class RequestEmitter(ClassEmitter):
         if not self.k.ignores:
             return super().validation_definitions()
         # Nothing kept, so nothing fails and there is no status to hand on.
-        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.c, label) for label, _ in CHECK_ORDER) + \
+        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.c, kind.family) for kind in CHECKED_KINDS) + \
             "\n" + emit("""
             bool $c::IsValid() { return true; }
 

@@ -10,10 +10,9 @@ NS = "fam"
 _TRACE = bool(os.environ.get("ZEMGEN_TRACE"))
 
 
-def emit(template, **values):
+def fill(template, /, **values):
     """Fills $name and ${name} holes; a hole without a value, or a value without a hole,
     is a generator bug."""
-    text = textwrap.dedent(template).lstrip("\n")
     used = set()
 
     def repl(match):
@@ -23,10 +22,16 @@ def emit(template, **values):
         used.add(key)
         return str(values[key])
 
-    out = re.sub(r"\$\{(\w+)\}|\$(\w+)", repl, text)
+    out = re.sub(r"\$\{(\w+)\}|\$(\w+)", repl, template)
     unused = set(values) - used
     if unused:
         raise KeyError("values not used by the template: %s" % ", ".join(sorted(unused)))
+    return out
+
+
+def emit(template, /, **values):
+    """A template of lines, dedented, filled."""
+    out = fill(textwrap.dedent(template).lstrip("\n"), **values)
     if _TRACE:
         import inspect
         caller = inspect.stack()[1]

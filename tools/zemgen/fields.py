@@ -7,7 +7,7 @@ and report. A hook a kind has no part in answers nothing. A new member kind
 is one new emitter and a row in `emitter_for`.
 """
 
-from emit import NS, emit, lines
+from emit import NS, emit, fill, lines
 from model import accessor_stem
 
 
@@ -137,12 +137,9 @@ class TextEmitter(FieldEmitter):
 class ValueEmitter(TextEmitter):
     def what(self, f):
         what = ("repeated " if f.role == "values" else "") + f.kind
-        if f.max is not None and f.kind == "text":
-            what += ", at most %d characters" % f.max
-        if f.kind == "int" and (f.min is not None or f.max is not None):
-            what += ", from %s to %s" % (f.min if f.min is not None else "-", f.max if f.max is not None else "-")
-        if f.enum:
-            what += " of %s" % f.enum
+        row = f.value_kind
+        if row is not None and any(f.bound(key) is not None for key in row.options):
+            what += fill(row.note, **{key: "-" if f.bound(key) is None else f.bound(key) for key in row.options})
         return what
 
     def element_case(self, end="return;"):
@@ -160,22 +157,17 @@ class ValueEmitter(TextEmitter):
         return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.n), self.m)
 
     def rule(self):
-        f = self.f
-        if f.kind == "text":
-            return "Rule::Text(%d)" % f.max
-        if f.kind == "enum":
-            return "Rule::OneOf(zemmorlax::enums::%s())" % f.enum
-        if f.kind == "int":
-            return "Rule::Between(%d, %d)" % (f.min if f.min is not None else -1, f.max if f.max is not None else -1)
-        return "Rule::Of(%s::Rule::%s)" % (NS, {"amount": "Amount", "price": "Price", "quantity": "Quantity",
-                                                "percent": "Percent", "bool": "Bool", "guid": "GUID"}[f.kind])
+        row = self.f.value_kind
+        if row.make is None:
+            return "Rule::Of(%s::Rule::%s)" % (NS, row.rule)
+        # An absent bound is -1, which the check reads as no bound.
+        return fill(row.make, **{key: -1 if self.f.bound(key) is None else self.f.bound(key) for key in row.options})
 
     def check(self):
         if not self.f.checked:
             return None
-        from model import CHECK_ORDER
-        label = dict((kind, label) for label, kind in CHECK_ORDER)[self.f.kind]
-        return label, "%s::Check(m_Status, %s, %s, %s::%s)" % (NS, tag_const(self.n), self.m, NS, self.rule())
+        return self.f.value_kind.family, "%s::Check(m_Status, %s, %s, %s::%s)" % (
+            NS, tag_const(self.n), self.m, NS, self.rule())
 
 
 class NullValueEmitter(ValueEmitter):

@@ -4,7 +4,7 @@ through the diagnostics. docs/ARCHITECTURE.md lists the messages; the
 generator's tests hold a bad schema for each.
 """
 
-from model import KIND_OPTIONS, MEMBER_FLAGS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
+from model import MEMBER_FLAGS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
 
 
 def _fields(model):
@@ -25,7 +25,7 @@ def check_options(model, diag):
             continue
         seen = set()
         for opt in f.options:
-            if opt.key not in KIND_OPTIONS.get(f.kind, ()):
+            if opt.key not in VALUE_KINDS[f.kind].options:
                 diag.error(f.loc, "option '%s' does not apply to kind '%s'" % (opt.key, f.kind))
             elif opt.key in seen:
                 diag.error(f.loc, "option '%s' given twice" % opt.key)

@@ -47,16 +47,51 @@ class Loc:
 
 # --- vocabulary --------------------------------------------------------------
 
-VALUE_KINDS = ("text", "id", "date", "time", "datetime", "amount", "price", "quantity",
-               "percent", "bool", "guid", "int", "enum")
-# The one order in which IsValid runs the checks of a class: (member label, kind).
-CHECK_ORDER = (
-    ("Strings", "text"), ("Amounts", "amount"), ("Prices", "price"), ("Quantities", "quantity"),
-    ("Percents", "percent"), ("Bools", "bool"), ("Enums", "enum"), ("Integers", "int"),
-    ("GUIDs", "guid"),
+@dataclass(frozen=True)
+class ValueKind:
+    """One kind of value, the one place that knows it: the word the schema
+    uses and, for a checked kind, the check member that runs it
+    (Validate<family>), the runtime's rule and its test of a present value,
+    the status code a failure records, the options that bound it, how a
+    member's rule is made from those options, and the note that describes
+    them in a member's comment."""
+    name: str
+    family: Optional[str] = None  # unchecked kinds have none
+    rule: Optional[str] = None  # the enumerator of Rule::Kind
+    passes: Optional[str] = None  # the C++ test of `value` against `rule`
+    code: Optional[int] = None
+    options: Tuple[str, ...] = ()
+    make: Optional[str] = None  # the rule of a member ($option holes); else Rule::Of(<rule>)
+    note: str = ""  # appended to a member's comment when an option is given ($option holes)
+    needs: Optional[str] = None  # checked only when this option is given
+
+    @property
+    def checked(self) -> bool:
+        return self.family is not None
+
+
+# Checked kinds first, in the one order IsValid runs their check members.
+VALUE_KIND_ROWS = (
+    # A length of at most max: ValidateString(value, 0, max), without the call.
+    ValueKind("text", "Strings", "String", "value.length() <= rule.max", 3070, ("max",),
+              make="Rule::Text($max)", note=", at most $max characters", needs="max"),
+    ValueKind("amount", "Amounts", "Amount", "Validator::ValidateAmount(&value, -1, -1)", 3040),
+    ValueKind("price", "Prices", "Price", "Validator::ValidatePrice(&value, -1, -1)", 3045),
+    ValueKind("quantity", "Quantities", "Quantity", "Validator::ValidateQuantity(&value, -1, -1)", 3060),
+    ValueKind("percent", "Percents", "Percent", "Validator::ValidatePercent(&value, -1, -1)", 3050),
+    ValueKind("bool", "Bools", "Bool", "Validator::ValidateBool(&value)", 3010),
+    ValueKind("enum", "Enums", "Enum", "Validator::ValidateEnum(&value, *rule.list)", 3110, ("of",),
+              make="Rule::OneOf(zemmorlax::enums::$of())", note=" of $of"),
+    ValueKind("int", "Integers", "Integer", "Validator::ValidateInteger(&value, rule.min, rule.max)", 3085,
+              ("min", "max"), make="Rule::Between($min, $max)", note=", from $min to $max"),
+    ValueKind("guid", "GUIDs", "GUID", "Validator::ValidateGUID(&value)", 3065),
+    ValueKind("id"),
+    ValueKind("date"),
+    ValueKind("time"),
+    ValueKind("datetime"),
 )
-# The options each kind takes.
-KIND_OPTIONS = {"text": ("max",), "int": ("min", "max"), "enum": ("of",)}
+VALUE_KINDS: Mapping[str, ValueKind] = MappingProxyType({row.name: row for row in VALUE_KIND_ROWS})
+CHECKED_KINDS = tuple(row for row in VALUE_KIND_ROWS if row.checked)
 CATEGORIES = ("aggregate", "request", "response", "base")
 SLOT_OPS = ("create", "get", "set", "getset", "count", "at", "add", "triple")
 # Roles of a member: one value, repeated values, one child, a list of children,
@@ -120,13 +155,22 @@ class Field:
     def is_child(self):
         return self.role in ("child", "list", "mixed")
 
+    def bound(self, key):
+        """An option as the value check takes it: min and max as numbers
+        (None when absent or not a number), any other as written."""
+        return self._number(key) if key in ("min", "max") else self.option(key)
+
+    @property
+    def value_kind(self):
+        """The row of a value's kind; None for a child or an unknown kind."""
+        return VALUE_KINDS.get(self.kind) if self.is_value else None
+
     @property
     def checked(self):
-        if not self.is_value:
+        row = self.value_kind
+        if row is None or not row.checked:
             return False
-        if self.kind == "text":
-            return self.max is not None
-        return self.kind in ("amount", "price", "quantity", "percent", "bool", "enum", "int", "guid")
+        return row.needs is None or self.bound(row.needs) is not None
 
 
 # Options of child, list and attribute lines: the macro feature's mechanisms.

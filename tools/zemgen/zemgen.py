@@ -43,6 +43,7 @@ def outputs(model):
         "include/zemgen/requests.def": tables.requests_def(model),
         "include/zemgen/aggregate_tags.def": tables.aggregate_tags_def(model),
         "include/zemgen/classes.def": tables.classes_def(model),
+        "include/zemgen/value_kinds.def": tables.value_kinds_def(),
         "include/zemmorlax/bindings.h": tables.bindings_header(model),
         "src/enums.cpp": tables.enums_source(model),
     }
