@@ -619,13 +619,13 @@ NESTED_DUMP = """
       child VDNPaintAdd PaintAdd 700  # nest.schema:17 via nest.schema:21
       storage PaintAdd
     response VDNPaintAddRs element=PaintAddRs subsystem=nest for=VDNPaintAddRq  # nest.schema:18 via nest.schema:21
-      child VDNPaintAdd PaintRet None  # nest.schema:19 via nest.schema:21
+      child VDNPaintAdd PaintRet -  # nest.schema:19 via nest.schema:21
       storage PaintRet
     request VDNPaintQueryRq element=PaintQueryRq subsystem=nest response=VDNPaintListRs  # nest.schema:23
       child VDNPaintLine Filter 701  # nest.schema:24
       storage Filter
     response VDNPaintListRs element=PaintListRs subsystem=nest for=VDNPaintQueryRq  # nest.schema:25
-      list VDNPaintAdd PaintRet None  # nest.schema:26
+      list VDNPaintAdd PaintRet -  # nest.schema:26
       storage PaintRet
     """
 

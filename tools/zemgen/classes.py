@@ -10,13 +10,14 @@ element order.
 import re
 
 from emit import NS, emit, indent, lines
-from fields import MAC, BaseListEmitter, element_const, emitter_for, field_name
+from fields import (AttributeEmitter, BaseListEmitter, ChildEmitter, ListEmitter, NullValueEmitter,
+                    RepeatedValueEmitter, ValueEmitter, element_const)
+from macros import REGISTER, MacroFeature, macro_emitter_for
 from model import CHECKED_KINDS
 
 TRAILING = [
     ("char*", "GetID() const", "nullptr"),
-    ("bool", "AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, "
-             "const zem_string* name)", "false"),
+    REGISTER,
     ("void", "SetSequenceNumber(const zem_string* value)", None),
     ("bool", "IsValid()", "false"),
     ("bool", "SetStatus(RequestStatus& status) const", "false"),
@@ -27,6 +28,22 @@ PARSE = [
     ("void", "HandleAttribute(int tag, const zem_string* value)", None),
     ("void", "HandleEnd(int tag)", None),
 ]
+
+
+def emitter_for(klass, field, model, macros, mixed=None):
+    """The emitter of a member; a mixed list gets one emitter, at its first entry."""
+    if field.role == "mixed":
+        return BaseListEmitter(klass, field, model, macros, mixed)
+    if field.role == "list" and model.classes.get(field.kind) is not None \
+            and model.classes[field.kind].category == "base":
+        return BaseListEmitter(klass, field, model, macros)
+    if klass.ignores and field.role == "value":
+        return NullValueEmitter(klass, field, model, macros)
+    emitter = macro_emitter_for(klass, field, model, macros)
+    if emitter is not None:
+        return emitter
+    return {"value": ValueEmitter, "values": RepeatedValueEmitter, "attribute": AttributeEmitter,
+            "child": ChildEmitter, "list": ListEmitter}[field.role](klass, field, model, macros)
 
 
 def literal(text):
@@ -47,7 +64,8 @@ class ClassEmitter:
         self.k = klass
         self.model = model
         self.c = klass.name
-        self.fields = [emitter_for(klass, f, model, mixed) for f, mixed in klass.members()]
+        self.macros = MacroFeature(klass, model)
+        self.fields = [emitter_for(klass, f, model, self.macros, mixed) for f, mixed in klass.members()]
 
     @property
     def builds(self):
@@ -56,9 +74,7 @@ class ClassEmitter:
     @property
     def uses_macros(self):
         """Whether the class's code calls the macro runtime."""
-        k = self.k
-        return k.defines or k.uses or k.owns_map or k.registers is not None or bool(k.expanding) or any(
-            f.flag("numbered") or f.flag("numbered-add") for f in k.fields)
+        return self.macros.used
 
     # --- what a category states ---
     def bases(self):
@@ -67,44 +83,13 @@ class ClassEmitter:
         return "public SAXParseable, public XMLBuildable"
 
     def ctor_declaration(self):
-        if self.k.defines:
-            # Made with the map of the request being parsed, to record into.
-            return "%s();\nexplicit %s(MsgSetRequest::MacroMap* map);" % (self.c, self.c)
-        return "%s();" % self.c
+        return "\n".join(["%s();" % self.c] + self.macros.constructor_declarations(self.c))
 
     def name_declarations(self):
         return ["void Clean();"]
 
     def identity_declarations(self):
-        return ["void SetSequenceNumber(const zem_string* value);\n"] + self.macro_declarations()
-
-    def macro_declarations(self):
-        out = []
-        if self.k.registers is not None:
-            out.append("bool %s;\n" % TRAILING[1][1])
-        if self.k.expanding and not self.k.uses:
-            out.append("bool ExpandAllMacros();\n")
-        return out
-
-    def macro_definitions(self):
-        k, c = self.k, self.c
-        out = ""
-        if k.registers is not None:
-            r = k.registers
-            ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
-            asks = "".join(", " + field_name(name) for name in r.asks)
-            out += emit("""
-                bool $c::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
-                                      const zem_string* name) {
-                    return $mac::RegisterOrOffer({field, kind, sequence, name}, "$c::AddToMacroMap", "$kind",
-                                                m_SequenceNumber.get(), {$ids}$asks);
-                }
-                """, c=c, mac=MAC, kind=r.kind, ids=ids, asks=asks)
-        if k.expanding and not k.uses:
-            f = k.expanding[0]
-            helper = "ExpandEach" if f.role == "list" else "ExpandChild"
-            out += "bool %s::ExpandAllMacros() { return %s::%s(%s); }\n" % (c, MAC, helper, field_name(f.name))
-        return out
+        return ["void SetSequenceNumber(const zem_string* value);\n"] + self.macros.declarations()
 
     def validate_override(self):
         return ""
@@ -115,7 +100,7 @@ class ClassEmitter:
     def defaults(self):
         """What InitData sets after freeing: a new object has nothing to free,
         so its constructors set these alone."""
-        return [line for f in self.fields for line in f.init()] + self.init_tail()
+        return self.init_tail()
 
     def ctor_body(self):
         body = self.defaults()
@@ -124,10 +109,8 @@ class ClassEmitter:
         return "{ %s }" % " ".join(body)
 
     def ctor_definition(self):
-        out = "%s::%s() %s" % (self.c, self.c, self.ctor_body())
-        if self.k.defines:
-            out += "\n%s::%s(MsgSetRequest::MacroMap* map) : m_LentMap(map) %s" % (self.c, self.c, self.ctor_body())
-        return out
+        return "%s::%s() %s" % (self.c, self.c, self.ctor_body()) + self.macros.constructor_definitions(
+            self.c, self.ctor_body())
 
     def copy_init(self):
         if self.k.parse_only:
@@ -154,7 +137,7 @@ class ClassEmitter:
             }
 
             void $c::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
-            """, c=self.c, ns=NS) + self.macro_definitions()
+            """, c=self.c, ns=NS) + self.macros.definitions()
 
     def attribute_handler(self, cases):
         if not cases:
@@ -350,7 +333,7 @@ class ClassEmitter:
         first = [line for f in self.fields for line in f.valid_first()]
         is_valid = lines(first + steps + valid + ["return true;"])
         set_status = lines(["if (m_Status.code != 0) return m_Status.Report(status, %s);"
-                            % ("true" if self.k.defines else "false")] + reports + ["return false;"])
+                            % ("true" if self.macros.reports_macro_codes else "false")] + reports + ["return false;"])
         out.append(emit("""
             bool $c::IsValid() {
             $is_valid}
@@ -381,6 +364,7 @@ class KindEmitter(ClassEmitter):
 
     def identity_declarations(self):
         out = ["%s %s override;" % (r, d) for r, d, _ in TRAILING if not d.startswith(("IsValid", "SetStatus"))]
+        out += self.macros.declarations()
         out.append("")
         if self.k.hidden:
             out.append("// Overloads of the base that this kind does not have stay reachable.")
@@ -394,10 +378,6 @@ class KindEmitter(ClassEmitter):
     def copy_init(self):
         return ": %s(other)" % self.k.base
 
-    def macro_declarations(self):
-        # AddToMacroMap is a slot of the base, declared with the others.
-        return [d for d in super().macro_declarations() if "AddToMacroMap" not in d]
-
     def own_definitions(self):
         out = super().own_definitions() + emit("""
             char* $c::GetID() const {
@@ -405,19 +385,50 @@ class KindEmitter(ClassEmitter):
                 return id;
             }
             """, c=self.c, id=self.k.id_text)
-        if self.k.registers is None:
-            out += "\n" + emit("""
-                bool $c::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
-                    return false;
-                }
-                """, c=self.c)
-        return out
+        return out + self.macros.kind_definitions()
 
 
-class RequestEmitter(ClassEmitter):
+class MessageEmitter(ClassEmitter):
+    """What a request and a response share: a message base of zemcore, the
+    element name it holds, no sequence number, and its part in the macro
+    feature declared and defined beside its name."""
+
     final = ""
     has_sequence = False
     dtor_override = " override"
+    message_base = ""  # MsgSetRequest or MsgSetResponse
+    side = ""  # Rq or Rs: its name member and getter
+
+    def name_declarations(self):
+        return ["const zem_string& Get%sName() const override;" % self.side]
+
+    def identity_declarations(self):
+        out = self.macros.declarations()
+        return out + ([""] if out else [])
+
+    def private_head(self):
+        return ["zem_string m_%sName;" % self.side] + self.macros.private_members()
+
+    def assign_base(self):
+        return "%s::operator=(other);\n        " % self.message_base
+
+    def init_tail(self):
+        return []
+
+    def own_frees(self):
+        return (["%s::ResetStatus(m_Status);" % NS] if self.validates else []) + self.macros.frees()
+
+    def own_copies(self):
+        return (["m_Status.CopyFrom(other.m_Status);"] if self.validates else []) + self.macros.copies()
+
+    def own_definitions(self):
+        return "const zem_string& %s::Get%sName() const { return m_%sName; }\n" % (
+            self.c, self.side, self.side) + self.macros.definitions()
+
+
+class RequestEmitter(MessageEmitter):
+    message_base = "MsgSetRequest"
+    side = "Rq"
 
     @property
     def builds(self):
@@ -426,55 +437,14 @@ class RequestEmitter(ClassEmitter):
     def bases(self):
         return "public MsgSetRequest, public SAXParseable"
 
-    def name_declarations(self):
-        return ["const zem_string& GetRqName() const override;"]
-
-    def identity_declarations(self):
-        out = []
-        if self.k.owns_map:
-            out += ["MacroMap* GetMacroMap() override;", "bool RequiresResponseBuilding() const override;"]
-        if self.k.expanding:
-            out.append("bool ExpandAllMacros() override;")
-        return out + ([""] if out else [])
-
     def validate_override(self):
         return " override"
-
-    def private_head(self):
-        # The map of the definitions its input records: keys and names owned.
-        return ["zem_string m_RqName;"] + (["MacroMap m_MacroMap;"] if self.k.owns_map else [])
 
     def ctor_definition(self):
         return "%s::%s() : m_RqName(%s) %s" % (self.c, self.c, literal(self.k.element), self.ctor_body())
 
     def copy_init(self):
         return ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
-
-    def assign_base(self):
-        return "MsgSetRequest::operator=(other);\n        "
-
-    def init_tail(self):
-        return []
-
-    def own_frees(self):
-        return ["%s::ResetStatus(m_Status);" % NS] + (["%s::FreeMap(m_MacroMap);" % MAC] if self.k.owns_map else [])
-
-    def own_copies(self):
-        return ["m_Status.CopyFrom(other.m_Status);"] + (
-            ["%s::CopyMap(m_MacroMap, other.m_MacroMap);" % MAC] if self.k.owns_map else [])
-
-    def own_definitions(self):
-        c = self.c
-        out = "const zem_string& %s::GetRqName() const { return m_RqName; }\n" % c
-        if self.k.owns_map:
-            out += emit("""
-                MsgSetRequest::MacroMap* $c::GetMacroMap() { return &m_MacroMap; }
-                bool $c::RequiresResponseBuilding() const { return !m_MacroMap.empty(); }
-                """, c=c)
-        if self.k.expanding:
-            out += "bool %s::ExpandAllMacros() { return %s::ExpandChild(%s); }\n" % (
-                c, MAC, field_name(self.k.expanding[0].name))
-        return out
 
     def parse_definitions(self):
         if not self.k.ignores:
@@ -509,12 +479,11 @@ class RequestEmitter(ClassEmitter):
             """, ns=NS)
 
 
-class ResponseEmitter(ClassEmitter):
-    final = ""
-    has_sequence = False
+class ResponseEmitter(MessageEmitter):
     parses = False
     validates = False
-    dtor_override = " override"
+    message_base = "MsgSetResponse"
+    side = "Rs"
 
     def bases(self):
         return "public MsgSetResponse, public XMLBuildable"
@@ -522,56 +491,12 @@ class ResponseEmitter(ClassEmitter):
     def ctor_declaration(self):
         return "explicit %s(%s* request);" % (self.c, self.k.request)
 
-    def name_declarations(self):
-        return ["const zem_string& GetRsName() const override;"]
-
-    def identity_declarations(self):
-        return []
-
-    def private_head(self):
-        return ["zem_string m_RsName;"]
-
     def ctor_definition(self):
         return "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(%s) %s" % (
             self.c, self.c, self.k.request, literal(self.k.element), self.ctor_body())
 
     def copy_init(self):
         return ": MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName)"
-
-    def assign_base(self):
-        return "MsgSetResponse::operator=(other);\n        "
-
-    def init_tail(self):
-        return []
-
-    def own_frees(self):
-        return []
-
-    def own_copies(self):
-        return []
-
-    @property
-    def registers_from(self):
-        """The result an add response registers the request's definitions with."""
-        request = self.model.classes.get(self.k.request)
-        if request is None or not request.owns_map:
-            return None
-        return next((f for f in self.k.fields if f.role == "child"), None)
-
-    @property
-    def uses_macros(self):
-        return self.registers_from is not None
-
-    def identity_declarations(self):
-        return ["bool AddMacroDefinitions() override;", ""] if self.registers_from else []
-
-    def own_definitions(self):
-        out = "const zem_string& %s::GetRsName() const { return m_RsName; }\n" % self.c
-        result = self.registers_from
-        if result is not None:
-            out += "bool %s::AddMacroDefinitions() { return %s::AddDefinitions(%s.get(), GetRequest()); }\n" % (
-                self.c, MAC, field_name(result.name))
-        return out
 
     def build_body(self, attributes, elements):
         # A response writes its members with no wrapper of its own.

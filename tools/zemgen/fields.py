@@ -2,9 +2,10 @@
 
 A class emitter walks its members in element order and asks each member's
 emitter for its part of every function: storage, declaration, definition,
-init, free, copy, element case, attribute case, aggregate case, build, check
-and report. A hook a kind has no part in answers nothing. A new member kind
-is one new emitter and a row in `emitter_for`.
+free, copy, element case, attribute case, aggregate case, build, check and
+report. A hook a kind has no part in answers nothing. A new member kind is
+one new emitter and a row in `emitter_for` (classes.py). What a member does
+for the macro feature it asks of the class's `MacroFeature` (macros.py).
 """
 
 from emit import NS, emit, fill, lines
@@ -26,10 +27,11 @@ def field_name(name):
 class FieldEmitter:
     """A member: its storage, accessors and its share of the class's functions."""
 
-    def __init__(self, klass, field, model):
+    def __init__(self, klass, field, model, macros):
         self.k = klass
         self.f = field
         self.model = model
+        self.macros = macros  # the class's part in the macro feature
         self.c = klass.name
         self.key = field.name  # the member's name in the layout and the overrides
         self.n = field.name  # what its accessors are named after
@@ -66,9 +68,6 @@ class FieldEmitter:
 
     def definition(self):
         return ""
-
-    def init(self):
-        return []
 
     def free(self):
         return ["%s.reset();" % self.m]
@@ -237,8 +236,8 @@ class AttributeEmitter(TextEmitter):
     """An attribute of the class's own element: parsed by HandleAttribute and
     written right after BeginAggregate whenever present, even empty."""
 
-    def __init__(self, klass, field, model):
-        super().__init__(klass, field, model)
+    def __init__(self, klass, field, model, macros):
+        super().__init__(klass, field, model, macros)
         self.n = accessor_stem(field)
         self.m = field_name(self.n)
 
@@ -255,88 +254,6 @@ class AttributeEmitter(TextEmitter):
         return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
 
 
-MAC = "mac"
-
-
-def map_source(klass):
-    """Where a holder's lent map comes from: a request owns it, a defining
-    aggregate was lent it."""
-    return "&m_MacroMap" if klass.category == "request" else "m_LentMap"
-
-
-def made(klass, f, cls=None):
-    """The new entry a parse callback makes: lent the holder's map when the
-    member lends it."""
-    return "new %s(%s)" % (cls or f.kind, map_source(klass) if f.flag("lend") else "")
-
-
-class DefineEmitter(AttributeEmitter):
-    """defMacro: the text is kept, and a definition it names is checked and
-    recorded into the map the aggregate was lent while its request is parsed."""
-
-    def what(self, f):
-        return "attribute, defines a macro of kind %s" % self.k.element
-
-    def storage(self):
-        # Lent by the holder that made this object while parsing; never owned.
-        return super().storage() + ["MsgSetRequest::MacroMap* m_LentMap = nullptr;"]
-
-    def definition(self):
-        return emit("""
-            zem_string* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const zem_string* value) {
-                $mac::Define(value, $f, m_Status, m_LentMap, "$kind", m_SequenceNumber.get());
-            }
-            """, c=self.c, n=self.n, f=self.m, kind=self.k.element, mac=MAC)
-
-    def free(self):
-        return ['%s::Forget(m_LentMap, "%s", m_SequenceNumber.get());' % (MAC, self.k.element), "%s.reset();" % self.m]
-
-    def copy(self):
-        # The text only: a copy defines nothing again, but stays refused.
-        return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.m, NS, self.m, self.m),
-                "%s::CopyRefusal(m_Status, other.m_Status);" % MAC]
-
-    def valid_first(self):
-        return ["if (%s::Refused(m_Status)) return false;" % MAC]
-
-
-class UsesEmitter(FieldEmitter):
-    """The macro-use attribute: names a macro whose identifier replaces the
-    value element handled last, when the request expands its macros."""
-
-    def __init__(self, klass, field, model):
-        super().__init__(klass, field, model)
-        self.m = "m_Uses"
-
-    def element_names(self):
-        return []
-
-    def what(self, f):
-        return "attribute, a macro use on the value handled last"
-
-    def declaration(self):
-        return self.describe() + "\n" + "bool ExpandAllMacros();\n"
-
-    def storage(self):
-        return ["zemmorlax::macro::Uses m_Uses;"]
-
-    def free(self):
-        return ["m_Uses.Reset();"]
-
-    def attribute_case(self):
-        return "case %s:\n    m_Uses.Record(value);\n    return;" % tag_const(self.f.name)
-
-    def element_after(self):
-        return ["m_Uses.Handled(tag);"]
-
-    def definition(self):
-        lists = "".join(", " + field_name(f.name) for f in self.k.expanding)
-        return emit("""
-            bool $c::ExpandAllMacros() { return m_Uses.Expand(*this$lists); }
-            """, c=self.c, lists=lists)
-
-
 class ChildEmitter(FieldEmitter):
     def what(self, f):
         return "child %s" % f.kind
@@ -350,15 +267,12 @@ class ChildEmitter(FieldEmitter):
                 ("create", "%s* Create%s()" % (t, n))]
 
     def definition(self):
-        clear = ""
-        if self.f.flag("lend") and self.k.category == "request":
-            # A new input: what the old one recorded must not bind names later.
-            clear = "%s::FreeMap(m_MacroMap); " % MAC
+        forget = self.macros.forget_input(self.f)
         return emit("""
             $t* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const $t* value) { $clear$ns::SetChild($f, value); }
+            void $c::Set$n(const $t* value) { $forget$ns::SetChild($f, value); }
             $t* $c::Create$n() { return $ns::Create($f); }
-            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, clear=clear)
+            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, forget=forget + " " if forget else "")
 
     def copy(self):
         # Through the setter, virtual where a base declares it, as values are.
@@ -367,14 +281,8 @@ class ChildEmitter(FieldEmitter):
     def aggregate_cases(self):
         if self.f.tag is None:
             return []
-        if self.f.flag("lend"):
-            head = ""
-            if self.k.category == "request":
-                # What an input replaced by a second one recorded goes with it.
-                head = "%s::FreeMap(m_MacroMap);\n    " % MAC
-            return ["case %s:\n    %sreturn %s::Adopt(%s, %s);" % (tag_const(self.n), head, NS, self.m,
-                                                                   made(self.k, self.f))]
-        return ["case %s:\n    return %s::Replace(%s);" % (tag_const(self.n), NS, self.m)]
+        return [self.macros.child_case(self.f, self.m)
+                or "case %s:\n    return %s::Replace(%s);" % (tag_const(self.n), NS, self.m)]
 
     def build(self):
         return "%s::BuildChild(builder, %s, %s);" % (NS, element_const(self.n), self.m)
@@ -398,31 +306,14 @@ class ListEmitter(FieldEmitter):
         return [("create", "%s* Create%s()" % (t, n)), ("add", "void Add%s(const %s& value)" % (n, t)),
                 ("count", "int GetNum%ss() const" % n), ("at", "%s* Get%s(int index) const" % (t, n))]
 
-    def add_body(self, f=None, cls=None):
-        f = f or self.f
-        if f.flag("numbered-add"):
-            # The copy is numbered by the place it takes.
-            return "%s::AppendNumbered(%s, new %s(value));" % (MAC, self.m, cls or f.kind)
-        return None
-
     def definition(self):
-        add = self.add_body() or "%s::AddCopy(%s, value);" % (NS, self.m)
+        add = self.macros.add_body(self.f, self.m) or "%s::AddCopy(%s, value);" % (NS, self.m)
         return emit("""
             $t* $c::Create$n() { return $ns::Append($f); }
             void $c::Add$n(const $t& value) { $add }
             int $c::GetNum${n}s() const { return $ns::Count($f); }
             $t* $c::Get$n(int index) const { return $ns::At($f, index); }
             """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, add=add)
-
-    def parse_case(self, f, cls=None):
-        """The aggregate case of one element: a new entry, lent the map and
-        numbered by its place when the member says so."""
-        if f.flag("numbered"):
-            return "case %s:\n    return %s::AppendNumbered(%s, %s);" % (tag_const(f.name), MAC, self.m,
-                                                                         made(self.k, f, cls))
-        if f.flag("lend"):
-            return "case %s:\n    return %s::Adopt(%s, %s);" % (tag_const(f.name), NS, self.m, made(self.k, f, cls))
-        return None
 
     def free(self):
         return ["%s.clear();" % self.m]
@@ -433,7 +324,8 @@ class ListEmitter(FieldEmitter):
     def aggregate_cases(self):
         if self.f.tag is None:
             return []
-        return [self.parse_case(self.f) or "case %s:\n    return %s::Append(%s);" % (tag_const(self.n), NS, self.m)]
+        return [self.macros.entry_case(self.f, self.m)
+                or "case %s:\n    return %s::Append(%s);" % (tag_const(self.n), NS, self.m)]
 
     def build(self):
         return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.n), self.m)
@@ -455,8 +347,8 @@ class BaseListEmitter(ListEmitter):
     own element and tag, one list). Entries are copied by their own kind,
     never sliced to the base."""
 
-    def __init__(self, klass, field, model, mixed=None):
-        super().__init__(klass, field, model)
+    def __init__(self, klass, field, model, macros, mixed=None):
+        super().__init__(klass, field, model, macros)
         self.mixed = mixed
         if mixed is not None:
             self.key = mixed.stem
@@ -512,7 +404,7 @@ class BaseListEmitter(ListEmitter):
                 $t* $c::Create$e() { return $ns::AppendKind<$t>($f); }
                 void $c::Add$e(const $t& value) { $add }
                 """, c=self.c, e=e.name, t=e.kind, f=self.m, ns=NS,
-                        add=self.add_body(e) or "%s::AddKindCopy(%s, value);" % (NS, self.m))
+                        add=self.macros.add_body(e, self.m) or "%s::AddKindCopy(%s, value);" % (NS, self.m))
         return out
 
     def copy(self):
@@ -521,7 +413,7 @@ class BaseListEmitter(ListEmitter):
     def aggregate_cases(self):
         if self.mixed is None:
             return super().aggregate_cases()
-        return [self.parse_case(e) or "case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS,
+        return [self.macros.entry_case(e, self.m) or "case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS,
                                                                                      e.kind, self.m)
                 for e in self.mixed.entries if e.tag is not None]
 
@@ -539,20 +431,3 @@ class BaseListEmitter(ListEmitter):
             const $ns::Kind<$b> $t[] = {
             $rows};
             """, c=self.c, n=self.n, ns=NS, b=self.base, t=kinds_const(self.k, self.n), rows=rows)
-
-
-def emitter_for(klass, field, model, mixed=None):
-    """The emitter of a member; a mixed list gets one emitter, at its first entry."""
-    if field.role == "mixed":
-        return BaseListEmitter(klass, field, model, mixed)
-    if field.role == "list" and model.classes.get(field.kind) is not None \
-            and model.classes[field.kind].category == "base":
-        return BaseListEmitter(klass, field, model)
-    if klass.ignores and field.role == "value":
-        return NullValueEmitter(klass, field, model)
-    if field.role == "attribute" and field.flag("defines"):
-        return DefineEmitter(klass, field, model)
-    if field.role == "attribute" and field.flag("uses"):
-        return UsesEmitter(klass, field, model)
-    return {"value": ValueEmitter, "values": RepeatedValueEmitter, "attribute": AttributeEmitter,
-            "child": ChildEmitter, "list": ListEmitter}[field.role](klass, field, model)

@@ -294,9 +294,6 @@ class Klass:
     def expanding(self):
         return [f for f in self.fields if f.flag("expands")]
 
-    def checked_of(self, kind):
-        return [f for f in self.fields if f.checked and f.kind == kind]
-
     def but(self, **changes):
         return replace(self, **changes)
 

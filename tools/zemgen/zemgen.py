@@ -2,7 +2,7 @@
 """Generates the binding classes, the tag dictionary and the class tables
 from the schema files.
 
-    zemgen.py --out DIR [--root DIR] [--depfile F] SCHEMA...   write the generated tree
+    zemgen.py --out DIR [--root DIR] [--stamp F] SCHEMA...     write the generated tree
     zemgen.py --dump [--root DIR] SCHEMA...                    print the resolved model
     zemgen.py --list [--root DIR] SCHEMA...                    print the files it writes
 
@@ -85,10 +85,11 @@ def dump(model):
             over = k.overrides.get(f.name)
             if over:
                 extra += " overrides=%s" % ",".join(sorted(over))
-            out.append("  %s %s %s %s%s  # %s" % (f.role, f.kind, f.name, f.tag, extra, f.loc.where()))
+            out.append("  %s %s %s %s%s  # %s" % (f.role, f.kind, f.name, "-" if f.tag is None else f.tag, extra,
+                                                  f.loc.where()))
         for mixed in k.mixed.values():
             over = k.overrides.get(mixed.stem)
-            out.append("  mixed %s base=%s kinds=%s%s" % (mixed.stem, mixed.base,
+            out.append("  mixed %s base=%s kinds=%s%s" % (mixed.stem, mixed.base or "-",
                                                          ",".join(e.name for e in mixed.entries),
                                                          " overrides=%s" % ",".join(sorted(over)) if over else ""))
         layout = [n for n in k.layout if n != "SequenceNumber" or k.category == "aggregate"]
