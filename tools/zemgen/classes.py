@@ -199,7 +199,7 @@ class ClassEmitter:
             $public
             private:
             $private};
-            """, loc=self.k.loc.where(), name=c, bases=self.bases(), final=self.final,
+            """, loc="<%s> (%s)" % (self.k.element, self.k.subsystem), name=c, bases=self.bases(), final=self.final,
                     public=indent("\n".join(public).rstrip() + "\n"), private=indent(lines(private)))
 
     # --- the definitions ---
@@ -544,12 +544,11 @@ class BaseEmitter(ClassEmitter):
         public += ["virtual %s %s%s" % (r, d, tail) for r, d, _ in TRAILING]
         public.append("void Build(const zem_string& name, XMLBuilderInterface& builder) override%s" % tail)
         return emit("""
-            // $loc
-            // A polymorphic base: its kinds override the operations they have$what.
+            // A polymorphic base ($subsystem): its kinds override the operations they have$what.
             class ZEMMORLAX_API $name : public SAXParseable, public XMLBuildable {
             public:
             $public};
-            """, loc=k.loc.where(), name=k.name, public=indent(lines(public)),
+            """, subsystem=k.subsystem, name=k.name, public=indent(lines(public)),
                     what="" if k.pure else "; the others assert and answer a null value")
 
     def definitions(self):

@@ -44,7 +44,9 @@ class FieldEmitter:
     def describe(self, f=None):
         f = f or self.f
         tag = "tag %d" % f.tag if f.tag is not None else "not parsed"
-        return "// %s  %s (%s): %s" % (f.loc.where(), f.name, tag, self.what(f))
+        # The installed header cites the element, not the schema line.
+        name = f.name if f.role == "attribute" else "<%s>" % f.name
+        return "// %s (%s): %s" % (name, tag, self.what(f))
 
     def what(self, f):
         return f.kind
@@ -383,7 +385,7 @@ class BaseListEmitter(ListEmitter):
         if self.mixed is None:
             return super().declaration()
         stem, base = self.mixed.stem, self.base
-        head = "// %s  %s: one list of %s, in document order\n" % (self.f.loc.where(), stem, base)
+        head = "// %s: one list of %s, in document order\n" % (stem, base)
         out = head + self._declare([("count", "int GetNum%ss() const" % stem),
                                     ("at", "%s* Get%s(int index) const" % (base, stem))], self.overrides(stem))
         for e in self.mixed.entries:
