@@ -61,15 +61,15 @@ class ClassEmitter:
     dtor_override = ""
 
     def __init__(self, klass, model):
-        self.k = klass
+        self.klass = klass
         self.model = model
-        self.c = klass.name
+        self.cname = klass.name
         self.macros = MacroFeature(klass, model)
         self.fields = [emitter_for(klass, f, model, self.macros, mixed) for f, mixed in klass.members()]
 
     @property
     def builds(self):
-        return not self.k.keep_build and not self.k.parse_only
+        return not self.klass.keep_build and not self.klass.parse_only
 
     @property
     def uses_macros(self):
@@ -78,12 +78,12 @@ class ClassEmitter:
 
     # --- what a category states ---
     def bases(self):
-        if self.k.parse_only:
+        if self.klass.parse_only:
             return "public SAXParseable"
         return "public SAXParseable, public XMLBuildable"
 
     def ctor_declaration(self):
-        return "\n".join(["%s();" % self.c] + self.macros.constructor_declarations(self.c))
+        return "\n".join(["%s();" % self.cname] + self.macros.constructor_declarations(self.cname))
 
     def name_declarations(self):
         return ["void Clean();"]
@@ -109,11 +109,11 @@ class ClassEmitter:
         return "{ %s }" % " ".join(body)
 
     def ctor_definition(self):
-        return "%s::%s() %s" % (self.c, self.c, self.ctor_body()) + self.macros.constructor_definitions(
-            self.c, self.ctor_body())
+        return "%s::%s() %s" % (self.cname, self.cname, self.ctor_body()) + self.macros.constructor_definitions(
+            self.cname, self.ctor_body())
 
     def copy_init(self):
-        if self.k.parse_only:
+        if self.klass.parse_only:
             return ": SAXParseable(other)"
         return ": SAXParseable(other), XMLBuildable(other)"
 
@@ -131,13 +131,13 @@ class ClassEmitter:
 
     def own_definitions(self):
         return emit("""
-            void $c::Clean() {
+            void $cls::Clean() {
                 FreeData();
                 InitData();
             }
 
-            void $c::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
-            """, c=self.c, ns=NS) + self.macros.definitions()
+            void $cls::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
+            """, cls=self.cname, ns=NS) + self.macros.definitions()
 
     def attribute_handler(self, cases):
         if not cases:
@@ -155,7 +155,7 @@ class ClassEmitter:
 
     # --- the class declaration ---
     def declaration(self):
-        c = self.c
+        c = self.cname
         public = [self.ctor_declaration(), "%s(const %s& other);" % (c, c),
                   "~%s()%s;" % (c, self.dtor_override), "%s& operator=(const %s& other);" % (c, c), "",
                   "void InitData();"]
@@ -183,7 +183,7 @@ class ClassEmitter:
         private.append("")
         private += self.private_head()
         by_name = {f.key: f for f in self.fields}
-        for name in self.k.layout:
+        for name in self.klass.layout:
             if name == "SequenceNumber":
                 if self.has_sequence:
                     private.append("std::unique_ptr<zem_string> m_SequenceNumber;")
@@ -199,7 +199,7 @@ class ClassEmitter:
             $public
             private:
             $private};
-            """, loc="<%s> (%s)" % (self.k.element, self.k.subsystem), name=c, bases=self.bases(), final=self.final,
+            """, loc="<%s> (%s)" % (self.klass.element, self.klass.subsystem), name=c, bases=self.bases(), final=self.final,
                     public=indent("\n".join(public).rstrip() + "\n"), private=indent(lines(private)))
 
     # --- the definitions ---
@@ -211,10 +211,10 @@ class ClassEmitter:
             pieces.append(self.build_definition())
         if self.validates:
             pieces.append(self.validation_definitions())
-        return "// %s  %s %s\n\n" % (self.k.loc.where(), self.k.category, self.c) + "\n".join(pieces)
+        return "// %s  %s %s\n\n" % (self.klass.loc.where(), self.klass.category, self.cname) + "\n".join(pieces)
 
     def lifecycle(self):
-        c = self.c
+        c = self.cname
         frees = [line for f in self.fields for line in f.free()] + self.own_frees()
         copies = [line for f in self.fields for line in f.copy()] + self.own_copies()
         if not copies:
@@ -222,10 +222,10 @@ class ClassEmitter:
         init = self.defaults()
         out = emit("""
             $ctor
-            $c::$c(const $c& other) $copy_init { CopyData(other); }
-            $c::~$c() { FreeData(); }
+            $cls::$cls(const $cls& other) $copy_init { CopyData(other); }
+            $cls::~$cls() { FreeData(); }
 
-            $c& $c::operator=(const $c& other) {
+            $cls& $cls::operator=(const $cls& other) {
                 if (this != &other) {
                     ${assign_base}FreeData();
                     CopyData(other);
@@ -234,23 +234,23 @@ class ClassEmitter:
             }
 
             // Frees what a filled object holds first, so it is safe at any time.
-            void $c::InitData() {
+            void $cls::InitData() {
                 FreeData();
             $init}
 
-            void $c::FreeData() {
+            void $cls::FreeData() {
             $frees}
 
-            void $c::CopyData(const $c& other) {
+            void $cls::CopyData(const $cls& other) {
                 InitData();
             $copies}
 
-            """, c=c, ctor=self.ctor_definition(), copy_init=self.copy_init(), assign_base=self.assign_base(),
+            """, cls=c, ctor=self.ctor_definition(), copy_init=self.copy_init(), assign_base=self.assign_base(),
                    init=indent(lines(init)), frees=indent(lines(frees)), copies=indent(lines(copies)))
         return out + self.own_definitions()
 
     def parse_definitions(self):
-        c = self.c
+        c = self.cname
         after = [line for f in self.fields for line in f.element_after()]
         # With something to do after any value, a case ends in break instead.
         end = "break;" if after else "return;"
@@ -267,29 +267,29 @@ class ClassEmitter:
                 $after""", cases="\n".join(element_cases), ns=NS, after=lines(after))
         else:
             handle_element = "%s::ThrowUnexpected(tag, value);\n" % NS
-        if self.k.has_children:
+        if self.klass.has_children:
             handle_aggregate = emit("""
                 switch (tag) {
                 $cases
                 default:
-                    return $ns::WarnUnexpected("$c::HandleAggregate", tag);
+                    return $ns::WarnUnexpected("$cls::HandleAggregate", tag);
                 }
-                """, cases="\n".join(aggregate_cases), ns=NS, c=c)
+                """, cases="\n".join(aggregate_cases), ns=NS, cls=c)
         else:
             handle_aggregate = "return %s::IgnoreAggregate(tag);\n" % NS
         handle_attribute = self.attribute_handler(attribute_cases)
         return emit("""
-            SAXParseable* $c::HandleAggregate(int tag) {
+            SAXParseable* $cls::HandleAggregate(int tag) {
             $aggregate}
 
-            void $c::HandleElement(int tag, const zem_string* value) {
+            void $cls::HandleElement(int tag, const zem_string* value) {
             $element}
 
-            void $c::HandleAttribute(int tag, const zem_string* value) {
+            void $cls::HandleAttribute(int tag, const zem_string* value) {
             $attribute}
 
-            void $c::HandleEnd(int tag) { $ns::Ignore(tag); }
-            """, c=c, aggregate=indent(handle_aggregate), element=indent(handle_element),
+            void $cls::HandleEnd(int tag) { $ns::Ignore(tag); }
+            """, cls=c, aggregate=indent(handle_aggregate), element=indent(handle_element),
                     attribute=indent(handle_attribute), ns=NS)
 
     def attribute_builds(self):
@@ -301,17 +301,17 @@ class ClassEmitter:
         out = ""
         if attributes:
             out = emit("""
-                void $c::AddAttributes(XMLBuilderInterface& builder) {
+                void $cls::AddAttributes(XMLBuilderInterface& builder) {
                 $body}
 
-                """, c=self.c, body=indent(lines(attributes)))
+                """, cls=self.cname, body=indent(lines(attributes)))
         return out + emit("""
-            void $c::Build(const zem_string& name, XMLBuilderInterface& builder) {
+            void $cls::Build(const zem_string& name, XMLBuilderInterface& builder) {
             $body}
-            """, c=self.c, body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
+            """, cls=self.cname, body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
 
     def validation_definitions(self):
-        c = self.c
+        c = self.cname
         checks = [chk for chk in (f.check() for f in self.fields) if chk]
         out = []
         steps = []
@@ -323,10 +323,10 @@ class ClassEmitter:
                 continue
             steps.append("if (!Validate%s()) return false;" % label)
             out.append(emit("""
-                bool $c::Validate$label() {
+                bool $cls::Validate$label() {
                 $body    return $ns::Passed(m_Status);
                 }
-                """, c=c, label=label, body=indent(lines("if (!%s) return false;" % call for call in calls)),
+                """, cls=c, label=label, body=indent(lines("if (!%s) return false;" % call for call in calls)),
                             ns=NS))
         valid = [v for v in (f.valid() for f in self.fields) if v]
         reports = [r for r in (f.report() for f in self.fields) if r]
@@ -335,12 +335,12 @@ class ClassEmitter:
         set_status = lines(["if (m_Status.code != 0) return m_Status.Report(status, %s);"
                             % ("true" if self.macros.reports_macro_codes else "false")] + reports + ["return false;"])
         out.append(emit("""
-            bool $c::IsValid() {
+            bool $cls::IsValid() {
             $is_valid}
 
-            bool $c::SetStatus(RequestStatus& status) const {
+            bool $cls::SetStatus(RequestStatus& status) const {
             $set_status}
-            """, c=c, is_valid=indent(is_valid), set_status=indent(set_status)))
+            """, cls=c, is_valid=indent(is_valid), set_status=indent(set_status)))
         return "\n".join(out)
 
     def element_names(self):
@@ -360,15 +360,15 @@ class KindEmitter(ClassEmitter):
     final = ""
 
     def bases(self):
-        return "public %s" % self.k.base
+        return "public %s" % self.klass.base
 
     def identity_declarations(self):
         out = ["%s %s override;" % (r, d) for r, d, _ in TRAILING if not d.startswith(("IsValid", "SetStatus"))]
         out += self.macros.declarations()
         out.append("")
-        if self.k.hidden:
+        if self.klass.hidden:
             out.append("// Overloads of the base that this kind does not have stay reachable.")
-            out += ["using %s::%s;" % (self.k.base, fn) for fn in self.k.hidden]
+            out += ["using %s::%s;" % (self.klass.base, fn) for fn in self.klass.hidden]
             out.append("")
         return out
 
@@ -376,15 +376,15 @@ class KindEmitter(ClassEmitter):
         return " override"
 
     def copy_init(self):
-        return ": %s(other)" % self.k.base
+        return ": %s(other)" % self.klass.base
 
     def own_definitions(self):
         out = super().own_definitions() + emit("""
-            char* $c::GetID() const {
+            char* $cls::GetID() const {
                 static char id[] = "$id";
                 return id;
             }
-            """, c=self.c, id=self.k.id_text)
+            """, cls=self.cname, id=self.klass.id_text)
         return out + self.macros.kind_definitions()
 
 
@@ -423,7 +423,7 @@ class MessageEmitter(ClassEmitter):
 
     def own_definitions(self):
         return "const zem_string& %s::Get%sName() const { return m_%sName; }\n" % (
-            self.c, self.side, self.side) + self.macros.definitions()
+            self.cname, self.side, self.side) + self.macros.definitions()
 
 
 class RequestEmitter(MessageEmitter):
@@ -441,31 +441,31 @@ class RequestEmitter(MessageEmitter):
         return " override"
 
     def ctor_definition(self):
-        return "%s::%s() : m_RqName(%s) %s" % (self.c, self.c, literal(self.k.element), self.ctor_body())
+        return "%s::%s() : m_RqName(%s) %s" % (self.cname, self.cname, literal(self.klass.element), self.ctor_body())
 
     def copy_init(self):
         return ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
 
     def parse_definitions(self):
-        if not self.k.ignores:
+        if not self.klass.ignores:
             return super().parse_definitions()
         return emit("""
-            SAXParseable* $c::HandleAggregate(int tag) { return $ns::IgnoreAggregate(tag); }
-            void $c::HandleElement(int, const zem_string*) {}
-            void $c::HandleAttribute(int, const zem_string*) {}
-            void $c::HandleEnd(int tag) { $ns::Ignore(tag); }
-            """, c=self.c, ns=NS)
+            SAXParseable* $cls::HandleAggregate(int tag) { return $ns::IgnoreAggregate(tag); }
+            void $cls::HandleElement(int, const zem_string*) {}
+            void $cls::HandleAttribute(int, const zem_string*) {}
+            void $cls::HandleEnd(int tag) { $ns::Ignore(tag); }
+            """, cls=self.cname, ns=NS)
 
     def validation_definitions(self):
-        if not self.k.ignores:
+        if not self.klass.ignores:
             return super().validation_definitions()
         # Nothing kept, so nothing fails and there is no status to hand on.
-        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.c, kind.family) for kind in CHECKED_KINDS) + \
+        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.cname, kind.family) for kind in CHECKED_KINDS) + \
             "\n" + emit("""
-            bool $c::IsValid() { return true; }
+            bool $cls::IsValid() { return true; }
 
-            bool $c::SetStatus(RequestStatus&) const { return false; }
-            """, c=self.c)
+            bool $cls::SetStatus(RequestStatus&) const { return false; }
+            """, cls=self.cname)
 
     def attribute_handler(self, cases):
         if cases:
@@ -489,11 +489,11 @@ class ResponseEmitter(MessageEmitter):
         return "public MsgSetResponse, public XMLBuildable"
 
     def ctor_declaration(self):
-        return "explicit %s(%s* request);" % (self.c, self.k.request)
+        return "explicit %s(%s* request);" % (self.cname, self.klass.request)
 
     def ctor_definition(self):
         return "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(%s) %s" % (
-            self.c, self.c, self.k.request, literal(self.k.element), self.ctor_body())
+            self.cname, self.cname, self.klass.request, literal(self.klass.element), self.ctor_body())
 
     def copy_init(self):
         return ": MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName)"
@@ -528,13 +528,13 @@ class BaseEmitter(ClassEmitter):
     """A polymorphic base: its slots in order, then the implicit operations."""
 
     def __init__(self, klass, model):
-        self.k = klass
+        self.klass = klass
         self.model = model
-        self.c = klass.name
+        self.cname = klass.name
         self.fields = []
 
     def declaration(self):
-        k = self.k
+        k = self.klass
         public = ["%s();" % k.name, "%s(const %s& other);" % (k.name, k.name),
                   "%s& operator=(const %s& other);" % (k.name, k.name), ""]
         tail = " = 0;" if k.pure else ";"
@@ -552,21 +552,21 @@ class BaseEmitter(ClassEmitter):
                     what="" if k.pure else "; the others assert and answer a null value")
 
     def definitions(self):
-        c = self.c
+        c = self.cname
         out = [emit("""
-            $c::$c() {}
-            $c::$c(const $c& other) : SAXParseable(other), XMLBuildable(other) {}
-            $c& $c::operator=(const $c&) { return *this; }
-            $c::~$c() {}
-            """, c=c)]
-        if not self.k.pure:
-            ops = list(PARSE) + [slot_signature(sl) for sl in self.k.slots] + list(TRAILING)
+            $cls::$cls() {}
+            $cls::$cls(const $cls& other) : SAXParseable(other), XMLBuildable(other) {}
+            $cls& $cls::operator=(const $cls&) { return *this; }
+            $cls::~$cls() {}
+            """, cls=c)]
+        if not self.klass.pure:
+            ops = list(PARSE) + [slot_signature(sl) for sl in self.klass.slots] + list(TRAILING)
             ops.append(("void", "Build(const zem_string& name, XMLBuilderInterface& builder)", None))
             for r, d, answer in ops:
                 body = "ZEMMORLAX_ASSERT(false);" + (" return %s;" % answer if answer else "")
                 # Parameters stay unnamed: a placeholder looks at nothing.
                 out.append("%s %s::%s { %s }\n" % (r, c, _unnamed(d), body))
-        return "// %s  base %s\n\n" % (self.k.loc.where(), c) + "".join(out)
+        return "// %s  base %s\n\n" % (self.klass.loc.where(), c) + "".join(out)
 
     def element_names(self):
         return []

@@ -28,21 +28,21 @@ class FieldEmitter:
     """A member: its storage, accessors and its share of the class's functions."""
 
     def __init__(self, klass, field, model, macros):
-        self.k = klass
-        self.f = field
+        self.klass = klass
+        self.field = field
         self.model = model
         self.macros = macros  # the class's part in the macro feature
-        self.c = klass.name
+        self.cname = klass.name
         self.key = field.name  # the member's name in the layout and the overrides
-        self.n = field.name  # what its accessors are named after
-        self.m = field_name(field.name)
+        self.stem = field.name  # what its accessors are named after
+        self.member = field_name(field.name)
 
     # The names Build writes; the source defines a constant for each.
     def element_names(self):
-        return [self.n]
+        return [self.stem]
 
     def describe(self, f=None):
-        f = f or self.f
+        f = f or self.field
         tag = "tag %d" % f.tag if f.tag is not None else "not parsed"
         # The installed header cites the element, not the schema line.
         name = f.name if f.role == "attribute" else "<%s>" % f.name
@@ -59,7 +59,7 @@ class FieldEmitter:
         return lines(d + (" override;" if op in overrides else ";") for op, d in accessors)
 
     def overrides(self, name=None):
-        return self.k.overrides.get(name or self.key, frozenset())
+        return self.klass.overrides.get(name or self.key, frozenset())
 
     # --- hooks ---
     def storage(self):
@@ -72,7 +72,7 @@ class FieldEmitter:
         return ""
 
     def free(self):
-        return ["%s.reset();" % self.m]
+        return ["%s.reset();" % self.member]
 
     def copy(self):
         return []
@@ -120,19 +120,19 @@ class TextEmitter(FieldEmitter):
     """One owned text with Get and Set: a value, or an attribute."""
 
     def storage(self):
-        return ["std::unique_ptr<zem_string> %s;" % self.m]
+        return ["std::unique_ptr<zem_string> %s;" % self.member]
 
     def accessor_lines(self):
-        return [("get", "zem_string* Get%s() const" % self.n), ("set", "void Set%s(const zem_string* value)" % self.n)]
+        return [("get", "zem_string* Get%s() const" % self.stem), ("set", "void Set%s(const zem_string* value)" % self.stem)]
 
     def definition(self):
         return emit("""
-            zem_string* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const zem_string* value) { $ns::SetText($f, value); }
-            """, c=self.c, n=self.n, f=self.m, ns=NS)
+            zem_string* $cls::Get$stem() const { return $member.get(); }
+            void $cls::Set$stem(const zem_string* value) { $ns::SetText($member, value); }
+            """, cls=self.cname, stem=self.stem, member=self.member, ns=NS)
 
     def copy(self):
-        return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
+        return ["if (other.%s) Set%s(other.%s.get());" % (self.member, self.stem, self.member)]
 
 
 class ValueEmitter(TextEmitter):
@@ -144,31 +144,31 @@ class ValueEmitter(TextEmitter):
         return what
 
     def element_case(self, end="return;"):
-        if self.f.tag is None:
+        if self.field.tag is None:
             return None
         if "set" in self.overrides():
             # A virtual setter: a class derived from this one may take the value.
-            store = "Set%s(value);" % self.n
+            store = "Set%s(value);" % self.stem
         else:
             # What Set<Element> does, without the call into an exported function.
-            store = "%s::SetText(%s, value);" % (NS, self.m)
-        return "case %s:\n    %s\n    %s" % (tag_const(self.n), store, end)
+            store = "%s::SetText(%s, value);" % (NS, self.member)
+        return "case %s:\n    %s\n    %s" % (tag_const(self.stem), store, end)
 
     def build(self):
-        return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+        return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
     def rule(self):
-        row = self.f.value_kind
+        row = self.field.value_kind
         if row.make is None:
             return "Rule::Of(%s::Rule::%s)" % (NS, row.rule)
         # An absent bound is -1, which the check reads as no bound.
-        return fill(row.make, **{key: -1 if self.f.bound(key) is None else self.f.bound(key) for key in row.options})
+        return fill(row.make, **{key: -1 if self.field.bound(key) is None else self.field.bound(key) for key in row.options})
 
     def check(self):
-        if not self.f.checked:
+        if not self.field.checked:
             return None
-        return self.f.value_kind.family, "%s::Check(m_Status, %s, %s, %s::%s)" % (
-            NS, tag_const(self.n), self.m, NS, self.rule())
+        return self.field.value_kind.family, "%s::Check(m_Status, %s, %s, %s::%s)" % (
+            NS, tag_const(self.stem), self.member, NS, self.rule())
 
 
 class NullValueEmitter(ValueEmitter):
@@ -183,9 +183,9 @@ class NullValueEmitter(ValueEmitter):
 
     def definition(self):
         return emit("""
-            zem_string* $c::Get$n() const { return nullptr; }
-            void $c::Set$n(const zem_string*) {}
-            """, c=self.c, n=self.n)
+            zem_string* $cls::Get$stem() const { return nullptr; }
+            void $cls::Set$stem(const zem_string*) {}
+            """, cls=self.cname, stem=self.stem)
 
     def free(self):
         return []
@@ -205,33 +205,33 @@ class NullValueEmitter(ValueEmitter):
 
 class RepeatedValueEmitter(ValueEmitter):
     def storage(self):
-        return ["std::vector<std::unique_ptr<zem_string>> %s;" % self.m]
+        return ["std::vector<std::unique_ptr<zem_string>> %s;" % self.member]
 
     def accessor_lines(self):
-        return [("add", "void Add%s(const zem_string& value)" % self.n),
-                ("count", "int GetNum%ss() const" % self.n),
-                ("at", "zem_string* Get%s(int index) const" % self.n)]
+        return [("add", "void Add%s(const zem_string& value)" % self.stem),
+                ("count", "int GetNum%ss() const" % self.stem),
+                ("at", "zem_string* Get%s(int index) const" % self.stem)]
 
     def definition(self):
         return emit("""
-            void $c::Add$n(const zem_string& value) { $ns::AddText($f, value); }
-            int $c::GetNum${n}s() const { return $ns::Count($f); }
-            zem_string* $c::Get$n(int index) const { return $ns::At($f, index); }
-            """, c=self.c, n=self.n, f=self.m, ns=NS)
+            void $cls::Add$stem(const zem_string& value) { $ns::AddText($member, value); }
+            int $cls::GetNum${stem}s() const { return $ns::Count($member); }
+            zem_string* $cls::Get$stem(int index) const { return $ns::At($member, index); }
+            """, cls=self.cname, stem=self.stem, member=self.member, ns=NS)
 
     def free(self):
-        return ["%s.clear();" % self.m]
+        return ["%s.clear();" % self.member]
 
     def copy(self):
-        return ["%s::CopyTexts(%s, other.%s);" % (NS, self.m, self.m)]
+        return ["%s::CopyTexts(%s, other.%s);" % (NS, self.member, self.member)]
 
     def element_case(self, end="return;"):
-        if self.f.tag is None:
+        if self.field.tag is None:
             return None
-        return "case %s:\n    if (value) Add%s(*value);\n    %s" % (tag_const(self.n), self.n, end)
+        return "case %s:\n    if (value) Add%s(*value);\n    %s" % (tag_const(self.stem), self.stem, end)
 
     def build(self):
-        return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+        return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
 
 class AttributeEmitter(TextEmitter):
@@ -240,20 +240,20 @@ class AttributeEmitter(TextEmitter):
 
     def __init__(self, klass, field, model, macros):
         super().__init__(klass, field, model, macros)
-        self.n = accessor_stem(field)
-        self.m = field_name(self.n)
+        self.stem = accessor_stem(field)
+        self.member = field_name(self.stem)
 
     def element_names(self):
-        return [self.f.name]
+        return [self.field.name]
 
     def what(self, f):
         return "attribute"
 
     def attribute_case(self):
-        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.f.name), self.n)
+        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.field.name), self.stem)
 
     def build_attribute(self):
-        return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
+        return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.field.name), self.member)
 
 
 class ChildEmitter(FieldEmitter):
@@ -261,39 +261,39 @@ class ChildEmitter(FieldEmitter):
         return "child %s" % f.kind
 
     def storage(self):
-        return ["std::unique_ptr<%s> %s;" % (self.f.kind, self.m)]
+        return ["std::unique_ptr<%s> %s;" % (self.field.kind, self.member)]
 
     def accessor_lines(self):
-        t, n = self.f.kind, self.n
+        t, n = self.field.kind, self.stem
         return [("get", "%s* Get%s() const" % (t, n)), ("set", "void Set%s(const %s* value)" % (n, t)),
                 ("create", "%s* Create%s()" % (t, n))]
 
     def definition(self):
-        forget = self.macros.forget_input(self.f)
+        forget = self.macros.forget_input(self.field)
         return emit("""
-            $t* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const $t* value) { $forget$ns::SetChild($f, value); }
-            $t* $c::Create$n() { return $ns::Create($f); }
-            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, forget=forget + " " if forget else "")
+            $type* $cls::Get$stem() const { return $member.get(); }
+            void $cls::Set$stem(const $type* value) { $forget$ns::SetChild($member, value); }
+            $type* $cls::Create$stem() { return $ns::Create($member); }
+            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.kind, ns=NS, forget=forget + " " if forget else "")
 
     def copy(self):
         # Through the setter, virtual where a base declares it, as values are.
-        return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
+        return ["if (other.%s) Set%s(other.%s.get());" % (self.member, self.stem, self.member)]
 
     def aggregate_cases(self):
-        if self.f.tag is None:
+        if self.field.tag is None:
             return []
-        return [self.macros.child_case(self.f, self.m)
-                or "case %s:\n    return %s::Replace(%s);" % (tag_const(self.n), NS, self.m)]
+        return [self.macros.child_case(self.field, self.member)
+                or "case %s:\n    return %s::Replace(%s);" % (tag_const(self.stem), NS, self.member)]
 
     def build(self):
-        return "%s::BuildChild(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+        return "%s::BuildChild(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
     def valid(self):
-        return "if (!%s::ChildValid(%s)) return false;" % (NS, self.m)
+        return "if (!%s::ChildValid(%s)) return false;" % (NS, self.member)
 
     def report(self):
-        return "if (%s::ChildReports(%s, status)) return true;" % (NS, self.m)
+        return "if (%s::ChildReports(%s, status)) return true;" % (NS, self.member)
 
 
 class ListEmitter(FieldEmitter):
@@ -301,42 +301,42 @@ class ListEmitter(FieldEmitter):
         return "list of %s" % f.kind
 
     def storage(self):
-        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.f.kind, self.m)]
+        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.field.kind, self.member)]
 
     def accessor_lines(self):
-        t, n = self.f.kind, self.n
+        t, n = self.field.kind, self.stem
         return [("create", "%s* Create%s()" % (t, n)), ("add", "void Add%s(const %s& value)" % (n, t)),
                 ("count", "int GetNum%ss() const" % n), ("at", "%s* Get%s(int index) const" % (t, n))]
 
     def definition(self):
-        add = self.macros.add_body(self.f, self.m) or "%s::AddCopy(%s, value);" % (NS, self.m)
+        add = self.macros.add_body(self.field, self.member) or "%s::AddCopy(%s, value);" % (NS, self.member)
         return emit("""
-            $t* $c::Create$n() { return $ns::Append($f); }
-            void $c::Add$n(const $t& value) { $add }
-            int $c::GetNum${n}s() const { return $ns::Count($f); }
-            $t* $c::Get$n(int index) const { return $ns::At($f, index); }
-            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, add=add)
+            $type* $cls::Create$stem() { return $ns::Append($member); }
+            void $cls::Add$stem(const $type& value) { $add }
+            int $cls::GetNum${stem}s() const { return $ns::Count($member); }
+            $type* $cls::Get$stem(int index) const { return $ns::At($member, index); }
+            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.kind, ns=NS, add=add)
 
     def free(self):
-        return ["%s.clear();" % self.m]
+        return ["%s.clear();" % self.member]
 
     def copy(self):
-        return ["%s::CopyChildren(%s, other.%s);" % (NS, self.m, self.m)]
+        return ["%s::CopyChildren(%s, other.%s);" % (NS, self.member, self.member)]
 
     def aggregate_cases(self):
-        if self.f.tag is None:
+        if self.field.tag is None:
             return []
-        return [self.macros.entry_case(self.f, self.m)
-                or "case %s:\n    return %s::Append(%s);" % (tag_const(self.n), NS, self.m)]
+        return [self.macros.entry_case(self.field, self.member)
+                or "case %s:\n    return %s::Append(%s);" % (tag_const(self.stem), NS, self.member)]
 
     def build(self):
-        return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+        return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
     def valid(self):
-        return "if (!%s::ChildrenValid(%s)) return false;" % (NS, self.m)
+        return "if (!%s::ChildrenValid(%s)) return false;" % (NS, self.member)
 
     def report(self):
-        return "if (%s::ChildrenReport(%s, status)) return true;" % (NS, self.m)
+        return "if (%s::ChildrenReport(%s, status)) return true;" % (NS, self.member)
 
 
 def kinds_const(klass, stem):
@@ -354,8 +354,8 @@ class BaseListEmitter(ListEmitter):
         self.mixed = mixed
         if mixed is not None:
             self.key = mixed.stem
-            self.n = mixed.stem
-            self.m = field_name(mixed.stem)
+            self.stem = mixed.stem
+            self.member = field_name(mixed.stem)
             self.base = mixed.base
         else:
             self.base = field.kind
@@ -365,9 +365,9 @@ class BaseListEmitter(ListEmitter):
         if self.mixed is not None:
             return [(e.kind, e.name) for e in self.mixed.entries]
         base = self.model.classes[self.base]
-        rows = [(kind, self.f.name) for kind in base.kinds]
+        rows = [(kind, self.field.name) for kind in base.kinds]
         if not base.pure:
-            rows.append((self.base, self.f.name))
+            rows.append((self.base, self.field.name))
         return rows
 
     def element_names(self):
@@ -379,7 +379,7 @@ class BaseListEmitter(ListEmitter):
         return "entry of mixed list %s" % self.mixed.stem
 
     def storage(self):
-        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.base, self.m)]
+        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.base, self.member)]
 
     def declaration(self):
         if self.mixed is None:
@@ -398,38 +398,38 @@ class BaseListEmitter(ListEmitter):
         if self.mixed is None:
             return super().definition()
         out = emit("""
-            int $c::GetNum${n}s() const { return $ns::Count($f); }
-            $b* $c::Get$n(int index) const { return $ns::At($f, index); }
-            """, c=self.c, n=self.n, f=self.m, b=self.base, ns=NS)
+            int $cls::GetNum${stem}s() const { return $ns::Count($member); }
+            $base* $cls::Get$stem(int index) const { return $ns::At($member, index); }
+            """, cls=self.cname, stem=self.stem, member=self.member, base=self.base, ns=NS)
         for e in self.mixed.entries:
             out += emit("""
-                $t* $c::Create$e() { return $ns::AppendKind<$t>($f); }
-                void $c::Add$e(const $t& value) { $add }
-                """, c=self.c, e=e.name, t=e.kind, f=self.m, ns=NS,
-                        add=self.macros.add_body(e, self.m) or "%s::AddKindCopy(%s, value);" % (NS, self.m))
+                $type* $cls::Create$entry() { return $ns::AppendKind<$type>($member); }
+                void $cls::Add$entry(const $type& value) { $add }
+                """, cls=self.cname, entry=e.name, type=e.kind, member=self.member, ns=NS,
+                        add=self.macros.add_body(e, self.member) or "%s::AddKindCopy(%s, value);" % (NS, self.member))
         return out
 
     def copy(self):
-        return ["%s::CopyByKind(%s, other.%s, %s);" % (NS, self.m, self.m, kinds_const(self.k, self.n))]
+        return ["%s::CopyByKind(%s, other.%s, %s);" % (NS, self.member, self.member, kinds_const(self.klass, self.stem))]
 
     def aggregate_cases(self):
         if self.mixed is None:
             return super().aggregate_cases()
-        return [self.macros.entry_case(e, self.m) or "case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS,
-                                                                                     e.kind, self.m)
+        return [self.macros.entry_case(e, self.member) or "case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS,
+                                                                                     e.kind, self.member)
                 for e in self.mixed.entries if e.tag is not None]
 
     def build(self):
         if self.mixed is None:
             return super().build()
-        return "%s::BuildByKind(builder, %s, %s);" % (NS, self.m, kinds_const(self.k, self.n))
+        return "%s::BuildByKind(builder, %s, %s);" % (NS, self.member, kinds_const(self.klass, self.stem))
 
     def tables(self):
         rows = "".join('    {"%s", &%s, &%s::CloneAs<%s, %s>, &typeid(%s)},\n'
                        % (kind[3:], element_const(name), NS, self.base, kind, kind)
                        for kind, name in self.kind_rows())
         return emit("""
-            // The kinds an entry of $c's $n may have.
-            const $ns::Kind<$b> $t[] = {
+            // The kinds an entry of $cls's $stem may have.
+            const $ns::Kind<$base> $type[] = {
             $rows};
-            """, c=self.c, n=self.n, ns=NS, b=self.base, t=kinds_const(self.k, self.n), rows=rows)
+            """, cls=self.cname, stem=self.stem, ns=NS, base=self.base, type=kinds_const(self.klass, self.stem), rows=rows)

@@ -129,9 +129,9 @@ class MacroFeature:
             out = ""
             if self.klass.owns_map:
                 out += emit("""
-                    MsgSetRequest::MacroMap* $c::GetMacroMap() { return &$map; }
-                    bool $c::RequiresResponseBuilding() const { return !$map.empty(); }
-                    """, c=c, map=OWNED_MAP)
+                    MsgSetRequest::MacroMap* $cls::GetMacroMap() { return &$map; }
+                    bool $cls::RequiresResponseBuilding() const { return !$map.empty(); }
+                    """, cls=c, map=OWNED_MAP)
             if self.expanding:
                 out += "bool %s::ExpandAllMacros() { return %s::ExpandChild(%s); }\n" % (
                     c, MAC, field_name(self.expanding[0].name))
@@ -148,12 +148,12 @@ class MacroFeature:
             ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
             asks = "".join(", " + field_name(name) for name in r.asks)
             out += emit("""
-                bool $c::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
+                bool $cls::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                                       const zem_string* name) {
-                    return $mac::RegisterOrOffer({field, kind, sequence, name}, "$c::AddToMacroMap", "$kind",
+                    return $mac::RegisterOrOffer({field, kind, sequence, name}, "$cls::AddToMacroMap", "$kind",
                                                 m_SequenceNumber.get(), {$ids}$asks);
                 }
-                """, c=c, mac=MAC, kind=r.kind, ids=ids, asks=asks)
+                """, cls=c, mac=MAC, kind=r.kind, ids=ids, asks=asks)
         if self.expanding and not k.uses:
             f = self.expanding[0]
             helper = "ExpandEach" if f.role == "list" else "ExpandChild"
@@ -165,10 +165,10 @@ class MacroFeature:
         if self.klass.registers is not None:
             return ""
         return "\n" + emit("""
-            bool $c::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
+            bool $cls::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
                 return false;
             }
-            """, c=self.klass.name)
+            """, cls=self.klass.name)
 
     def private_members(self):
         # The map of the definitions its input records: keys and names owned.
@@ -191,7 +191,7 @@ class DefineEmitter(AttributeEmitter):
     recorded into the map the aggregate was lent while its request is parsed."""
 
     def what(self, f):
-        return "attribute, defines a macro of kind %s" % self.k.element
+        return "attribute, defines a macro of kind %s" % self.klass.element
 
     def storage(self):
         # Lent by the holder that made this object while parsing; never owned.
@@ -199,19 +199,19 @@ class DefineEmitter(AttributeEmitter):
 
     def definition(self):
         return emit("""
-            zem_string* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const zem_string* value) {
-                $mac::Define(value, $f, m_Status, $map, "$kind", m_SequenceNumber.get());
+            zem_string* $cls::Get$stem() const { return $member.get(); }
+            void $cls::Set$stem(const zem_string* value) {
+                $mac::Define(value, $member, m_Status, $map, "$kind", m_SequenceNumber.get());
             }
-            """, c=self.c, n=self.n, f=self.m, kind=self.k.element, mac=MAC, map=LENT_MAP)
+            """, cls=self.cname, stem=self.stem, member=self.member, kind=self.klass.element, mac=MAC, map=LENT_MAP)
 
     def free(self):
-        return ['%s::Forget(%s, "%s", m_SequenceNumber.get());' % (MAC, LENT_MAP, self.k.element),
-                "%s.reset();" % self.m]
+        return ['%s::Forget(%s, "%s", m_SequenceNumber.get());' % (MAC, LENT_MAP, self.klass.element),
+                "%s.reset();" % self.member]
 
     def copy(self):
         # The text only: a copy defines nothing again, but stays refused.
-        return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.m, NS, self.m, self.m),
+        return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.member, NS, self.member, self.member),
                 "%s::CopyRefusal(m_Status, other.m_Status);" % MAC]
 
     def valid_first(self):
@@ -224,7 +224,7 @@ class UsesEmitter(FieldEmitter):
 
     def __init__(self, klass, field, model, macros):
         super().__init__(klass, field, model, macros)
-        self.m = "m_Uses"
+        self.member = "m_Uses"
 
     def element_names(self):
         return []
@@ -242,7 +242,7 @@ class UsesEmitter(FieldEmitter):
         return ["m_Uses.Reset();"]
 
     def attribute_case(self):
-        return "case %s:\n    m_Uses.Record(value);\n    return;" % tag_const(self.f.name)
+        return "case %s:\n    m_Uses.Record(value);\n    return;" % tag_const(self.field.name)
 
     def element_after(self):
         return ["m_Uses.Handled(tag);"]
@@ -250,8 +250,8 @@ class UsesEmitter(FieldEmitter):
     def definition(self):
         lists = "".join(", " + field_name(f.name) for f in self.macros.expanding)
         return emit("""
-            bool $c::ExpandAllMacros() { return m_Uses.Expand(*this$lists); }
-            """, c=self.c, lists=lists)
+            bool $cls::ExpandAllMacros() { return m_Uses.Expand(*this$lists); }
+            """, cls=self.cname, lists=lists)
 
 
 def macro_emitter_for(klass, field, model, macros):
