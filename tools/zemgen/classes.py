@@ -7,6 +7,15 @@ themselves are assembled here once, from the member emitters of fields.py, in
 element order.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, List, Optional, Tuple
+
+if TYPE_CHECKING:
+    from fields import FieldEmitter
+    from macros import MacroFeature
+    from model import Field, Klass, MixedList, Model, Slot
+
 import re
 
 from emit import NS, emit, indent, lines
@@ -30,7 +39,13 @@ PARSE = [
 ]
 
 
-def emitter_for(klass, field, model, macros, mixed=None):
+def emitter_for(
+        klass: Klass,
+        field: Field,
+        model: Model,
+        macros: MacroFeature,
+        mixed: Optional[MixedList] = None,
+) -> FieldEmitter:
     """The emitter of a member; a mixed list gets one emitter, at its first entry."""
     if field.role == "mixed":
         return BaseListEmitter(klass, field, model, macros, mixed)
@@ -46,7 +61,7 @@ def emitter_for(klass, field, model, macros, mixed=None):
             "child": ChildEmitter, "list": ListEmitter}[field.role](klass, field, model, macros)
 
 
-def literal(text):
+def literal(text: str) -> str:
     """A name's literal and its length, so that no constructor measures it."""
     return '"%s", %d' % (text, len(text.encode()))
 
@@ -60,7 +75,7 @@ class ClassEmitter:
     has_sequence = True
     dtor_override = ""
 
-    def __init__(self, klass, model):
+    def __init__(self, klass: Klass, model: Model) -> None:
         self.klass = klass
         self.model = model
         self.cname = klass.name
@@ -68,68 +83,68 @@ class ClassEmitter:
         self.fields = [emitter_for(klass, f, model, self.macros, mixed) for f, mixed in klass.members()]
 
     @property
-    def builds(self):
+    def builds(self) -> bool:
         return not self.klass.keep_build and not self.klass.parse_only
 
     @property
-    def uses_macros(self):
+    def uses_macros(self) -> Optional[bool]:
         """Whether the class's code calls the macro runtime."""
         return self.macros.used
 
     # --- what a category states ---
-    def bases(self):
+    def bases(self) -> str:
         if self.klass.parse_only:
             return "public SAXParseable"
         return "public SAXParseable, public XMLBuildable"
 
-    def ctor_declaration(self):
+    def ctor_declaration(self) -> str:
         return "\n".join(["%s();" % self.cname] + self.macros.constructor_declarations(self.cname))
 
-    def name_declarations(self):
+    def name_declarations(self) -> List[str]:
         return ["void Clean();"]
 
-    def identity_declarations(self):
+    def identity_declarations(self) -> List[str]:
         return ["void SetSequenceNumber(const zem_string* value);\n"] + self.macros.declarations()
 
-    def validate_override(self):
+    def validate_override(self) -> str:
         return ""
 
-    def private_head(self):
+    def private_head(self) -> List[str]:
         return []
 
-    def defaults(self):
+    def defaults(self) -> List[str]:
         """What InitData sets after freeing: a new object has nothing to free,
         so its constructors set these alone."""
         return self.init_tail()
 
-    def ctor_body(self):
+    def ctor_body(self) -> str:
         body = self.defaults()
         if not body:
             return "{}"
         return "{ %s }" % " ".join(body)
 
-    def ctor_definition(self):
+    def ctor_definition(self) -> str:
         return "%s::%s() %s" % (self.cname, self.cname, self.ctor_body()) + self.macros.constructor_definitions(
             self.cname, self.ctor_body())
 
-    def copy_init(self):
+    def copy_init(self) -> str:
         if self.klass.parse_only:
             return ": SAXParseable(other)"
         return ": SAXParseable(other), XMLBuildable(other)"
 
-    def assign_base(self):
+    def assign_base(self) -> str:
         return ""
 
-    def init_tail(self):
+    def init_tail(self) -> List[str]:
         return ['m_SequenceNumber.reset(new zem_string("0", 1));']
 
-    def own_frees(self):
+    def own_frees(self) -> List[str]:
         return ["m_SequenceNumber.reset();", "%s::ResetStatus(m_Status);" % NS]
 
-    def own_copies(self):
+    def own_copies(self) -> List[str]:
         return ["if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());"]
 
-    def own_definitions(self):
+    def own_definitions(self) -> str:
         return emit("""
             void $cls::Clean() {
                 FreeData();
@@ -139,7 +154,7 @@ class ClassEmitter:
             void $cls::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
             """, cls=self.cname, ns=NS) + self.macros.definitions()
 
-    def attribute_handler(self, cases):
+    def attribute_handler(self, cases: List[str]) -> str:
         if not cases:
             return "%s::ThrowUnexpected(tag, value);\n" % NS
         return emit("""
@@ -150,11 +165,11 @@ class ClassEmitter:
             }
             """, cases="\n".join(cases), ns=NS)
 
-    def build_body(self, attributes, elements):
+    def build_body(self, attributes: List[str], elements: List[str]) -> str:
         return lines(["builder.BeginAggregate(name);"] + attributes + elements + ["builder.EndAggregate(name);"])
 
     # --- the class declaration ---
-    def declaration(self):
+    def declaration(self) -> str:
         c = self.cname
         public = [self.ctor_declaration(), "%s(const %s& other);" % (c, c),
                   "~%s()%s;" % (c, self.dtor_override), "%s& operator=(const %s& other);" % (c, c), "",
@@ -203,7 +218,7 @@ class ClassEmitter:
                     public=indent("\n".join(public).rstrip() + "\n"), private=indent(lines(private)))
 
     # --- the definitions ---
-    def definitions(self):
+    def definitions(self) -> str:
         pieces = [self.lifecycle()] + [f.definition() for f in self.fields]
         if self.parses:
             pieces.append(self.parse_definitions())
@@ -213,7 +228,7 @@ class ClassEmitter:
             pieces.append(self.validation_definitions())
         return "// %s  %s %s\n\n" % (self.klass.loc.where(), self.klass.category, self.cname) + "\n".join(pieces)
 
-    def lifecycle(self):
+    def lifecycle(self) -> str:
         c = self.cname
         frees = [line for f in self.fields for line in f.free()] + self.own_frees()
         copies = [line for f in self.fields for line in f.copy()] + self.own_copies()
@@ -249,7 +264,7 @@ class ClassEmitter:
                    init=indent(lines(init)), frees=indent(lines(frees)), copies=indent(lines(copies)))
         return out + self.own_definitions()
 
-    def parse_definitions(self):
+    def parse_definitions(self) -> str:
         c = self.cname
         after = [line for f in self.fields for line in f.element_after()]
         # With something to do after any value, a case ends in break instead.
@@ -292,10 +307,10 @@ class ClassEmitter:
             """, cls=c, aggregate=indent(handle_aggregate), element=indent(handle_element),
                     attribute=indent(handle_attribute), ns=NS)
 
-    def attribute_builds(self):
+    def attribute_builds(self) -> List[str]:
         return [b for b in (f.build_attribute() for f in self.fields) if b]
 
-    def build_definition(self):
+    def build_definition(self) -> str:
         attributes = self.attribute_builds()
         elements = [b for b in (f.build() for f in self.fields) if b]
         out = ""
@@ -310,7 +325,7 @@ class ClassEmitter:
             $body}
             """, cls=self.cname, body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
 
-    def validation_definitions(self):
+    def validation_definitions(self) -> str:
         c = self.cname
         checks = [chk for chk in (f.check() for f in self.fields) if chk]
         out = []
@@ -343,12 +358,12 @@ class ClassEmitter:
             """, cls=c, is_valid=indent(is_valid), set_status=indent(set_status)))
         return "\n".join(out)
 
-    def element_names(self):
+    def element_names(self) -> List[str]:
         # A kind table names its elements even where the class does not build.
         return [name for f in self.fields for name in f.element_names()
                 if self.builds or isinstance(f, BaseListEmitter)]
 
-    def tables(self):
+    def tables(self) -> str:
         return "".join(f.tables() for f in self.fields)
 
 
@@ -359,10 +374,10 @@ class KindEmitter(ClassEmitter):
     dtor_override = " override"
     final = ""
 
-    def bases(self):
+    def bases(self) -> str:
         return "public %s" % self.klass.base
 
-    def identity_declarations(self):
+    def identity_declarations(self) -> List[str]:
         out = ["%s %s override;" % (r, d) for r, d, _ in TRAILING if not d.startswith(("IsValid", "SetStatus"))]
         out += self.macros.declarations()
         out.append("")
@@ -372,13 +387,13 @@ class KindEmitter(ClassEmitter):
             out.append("")
         return out
 
-    def validate_override(self):
+    def validate_override(self) -> str:
         return " override"
 
-    def copy_init(self):
+    def copy_init(self) -> str:
         return ": %s(other)" % self.klass.base
 
-    def own_definitions(self):
+    def own_definitions(self) -> str:
         out = super().own_definitions() + emit("""
             char* $cls::GetID() const {
                 static char id[] = "$id";
@@ -399,29 +414,29 @@ class MessageEmitter(ClassEmitter):
     message_base = ""  # MsgSetRequest or MsgSetResponse
     side = ""  # Rq or Rs: its name member and getter
 
-    def name_declarations(self):
+    def name_declarations(self) -> List[str]:
         return ["const zem_string& Get%sName() const override;" % self.side]
 
-    def identity_declarations(self):
+    def identity_declarations(self) -> List[str]:
         out = self.macros.declarations()
         return out + ([""] if out else [])
 
-    def private_head(self):
+    def private_head(self) -> List[str]:
         return ["zem_string m_%sName;" % self.side] + self.macros.private_members()
 
-    def assign_base(self):
+    def assign_base(self) -> str:
         return "%s::operator=(other);\n        " % self.message_base
 
-    def init_tail(self):
+    def init_tail(self) -> List[str]:
         return []
 
-    def own_frees(self):
+    def own_frees(self) -> List[str]:
         return (["%s::ResetStatus(m_Status);" % NS] if self.validates else []) + self.macros.frees()
 
-    def own_copies(self):
+    def own_copies(self) -> List[str]:
         return (["m_Status.CopyFrom(other.m_Status);"] if self.validates else []) + self.macros.copies()
 
-    def own_definitions(self):
+    def own_definitions(self) -> str:
         return "const zem_string& %s::Get%sName() const { return m_%sName; }\n" % (
             self.cname, self.side, self.side) + self.macros.definitions()
 
@@ -431,22 +446,22 @@ class RequestEmitter(MessageEmitter):
     side = "Rq"
 
     @property
-    def builds(self):
+    def builds(self) -> bool:
         return False
 
-    def bases(self):
+    def bases(self) -> str:
         return "public MsgSetRequest, public SAXParseable"
 
-    def validate_override(self):
+    def validate_override(self) -> str:
         return " override"
 
-    def ctor_definition(self):
+    def ctor_definition(self) -> str:
         return "%s::%s() : m_RqName(%s) %s" % (self.cname, self.cname, literal(self.klass.element), self.ctor_body())
 
-    def copy_init(self):
+    def copy_init(self) -> str:
         return ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
 
-    def parse_definitions(self):
+    def parse_definitions(self) -> str:
         if not self.klass.ignores:
             return super().parse_definitions()
         return emit("""
@@ -456,7 +471,7 @@ class RequestEmitter(MessageEmitter):
             void $cls::HandleEnd(int tag) { $ns::Ignore(tag); }
             """, cls=self.cname, ns=NS)
 
-    def validation_definitions(self):
+    def validation_definitions(self) -> str:
         if not self.klass.ignores:
             return super().validation_definitions()
         # Nothing kept, so nothing fails and there is no status to hand on.
@@ -467,7 +482,7 @@ class RequestEmitter(MessageEmitter):
             bool $cls::SetStatus(RequestStatus&) const { return false; }
             """, cls=self.cname)
 
-    def attribute_handler(self, cases):
+    def attribute_handler(self, cases: List[str]) -> str:
         if cases:
             return super().attribute_handler(["case TAG_requestID:\n    SetRequestID(value);\n    return;"] + cases)
         return emit("""
@@ -485,27 +500,27 @@ class ResponseEmitter(MessageEmitter):
     message_base = "MsgSetResponse"
     side = "Rs"
 
-    def bases(self):
+    def bases(self) -> str:
         return "public MsgSetResponse, public XMLBuildable"
 
-    def ctor_declaration(self):
+    def ctor_declaration(self) -> str:
         return "explicit %s(%s* request);" % (self.cname, self.klass.request)
 
-    def ctor_definition(self):
+    def ctor_definition(self) -> str:
         return "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(%s) %s" % (
             self.cname, self.cname, self.klass.request, literal(self.klass.element), self.ctor_body())
 
-    def copy_init(self):
+    def copy_init(self) -> str:
         return ": MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName)"
 
-    def build_body(self, attributes, elements):
+    def build_body(self, attributes: List[str], elements: List[str]) -> str:
         # A response writes its members with no wrapper of its own.
         if not elements:
             return "(void)name;\n(void)builder;\n"
         return lines(["(void)name;"] + elements)
 
 
-def slot_signature(slot):
+def slot_signature(slot: Slot) -> Tuple[str, str, Optional[str]]:
     """(return type, declarator, placeholder answer) of a base slot."""
     t = "zem_string" if slot.type == "text" else slot.type
     n = slot.name
@@ -519,7 +534,7 @@ def slot_signature(slot):
     }[slot.op]
 
 
-def _unnamed(declarator):
+def _unnamed(declarator: str) -> str:
     return re.sub(r"(\w[\w:<>]*[*&]?)\s+(tag|value|index|field|kind|sequence|name|builder|status)\b",
                   r"\1", declarator)
 
@@ -527,13 +542,13 @@ def _unnamed(declarator):
 class BaseEmitter(ClassEmitter):
     """A polymorphic base: its slots in order, then the implicit operations."""
 
-    def __init__(self, klass, model):
+    def __init__(self, klass: Klass, model: Model) -> None:
         self.klass = klass
         self.model = model
         self.cname = klass.name
         self.fields = []
 
-    def declaration(self):
+    def declaration(self) -> str:
         k = self.klass
         public = ["%s();" % k.name, "%s(const %s& other);" % (k.name, k.name),
                   "%s& operator=(const %s& other);" % (k.name, k.name), ""]
@@ -551,7 +566,7 @@ class BaseEmitter(ClassEmitter):
             """, subsystem=k.subsystem, name=k.name, public=indent(lines(public)),
                     what="" if k.pure else "; the others assert and answer a null value")
 
-    def definitions(self):
+    def definitions(self) -> str:
         c = self.cname
         out = [emit("""
             $cls::$cls() {}
@@ -568,11 +583,11 @@ class BaseEmitter(ClassEmitter):
                 out.append("%s %s::%s { %s }\n" % (r, c, _unnamed(d), body))
         return "// %s  base %s\n\n" % (self.klass.loc.where(), c) + "".join(out)
 
-    def element_names(self):
+    def element_names(self) -> List[str]:
         return []
 
 
-def emitter_for_class(klass, model):
+def emitter_for_class(klass: Klass, model: Model) -> ClassEmitter:
     if klass.category == "base":
         return BaseEmitter(klass, model)
     if klass.category == "request":

@@ -1,5 +1,9 @@
 """Templates with named holes, for every emitter."""
 
+from __future__ import annotations
+
+from typing import Any, Iterable, Match
+
 import os
 import re
 import textwrap
@@ -10,12 +14,12 @@ NS = "fam"
 _TRACE = bool(os.environ.get("ZEMGEN_TRACE"))
 
 
-def fill(template, /, **values):
+def fill(template: str, /, **values: Any) -> str:
     """Fills $name and ${name} holes; a hole without a value, or a value without a hole,
     is a generator bug."""
     used = set()
 
-    def repl(match):
+    def repl(match: Match[str]) -> str:
         key = match.group(1) or match.group(2)
         if key not in values:
             raise KeyError("template hole $%s has no value" % key)
@@ -29,7 +33,7 @@ def fill(template, /, **values):
     return out
 
 
-def emit(template, /, **values):
+def emit(template: str, /, **values: Any) -> str:
     """A template of lines, dedented, filled."""
     out = fill(textwrap.dedent(template).lstrip("\n"), **values)
     if _TRACE:
@@ -39,11 +43,11 @@ def emit(template, /, **values):
     return out
 
 
-def indent(text, spaces=4):
+def indent(text: str, spaces: int = 4) -> str:
     pad = " " * spaces
     return "".join(pad + line if line.strip() else line for line in text.splitlines(True))
 
 
-def lines(items):
+def lines(items: Iterable[str]) -> str:
     """Joined as lines, each ending in a newline; nothing for no items."""
     return "".join(item + "\n" for item in items)

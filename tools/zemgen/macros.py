@@ -8,6 +8,14 @@ a class that takes no part. The two members that exist only for the feature
 (`DefineEmitter`, `UsesEmitter`) live here too.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, List, Optional
+
+if TYPE_CHECKING:
+    from fields import FieldEmitter
+    from model import Field, Klass, Model
+
 from emit import NS, emit
 from fields import AttributeEmitter, FieldEmitter, field_name, tag_const
 
@@ -21,29 +29,29 @@ REGISTER = ("bool", "AddToMacroMap(const zem_string* field, const zem_string* ki
 class MacroFeature:
     """What one class has of the macro feature."""
 
-    def __init__(self, klass, model):
+    def __init__(self, klass: Klass, model: Model) -> None:
         self.klass = klass
         self.model = model
 
     # --- what the class has ---
     @property
-    def expanding(self):
+    def expanding(self) -> List[Field]:
         """The members ExpandAllMacros asks."""
         return self.klass.expanding
 
     @property
-    def registers_from(self):
+    def registers_from(self) -> Optional[Field]:
         """The result an add response registers its request's definitions with."""
         k = self.klass
         if k.category != "response":
             return None
-        request = self.model.classes.get(k.request)
+        request = self.model.classes.get(k.request) if k.request else None
         if request is None or not request.owns_map:
             return None
         return next((f for f in k.fields if f.role == "child"), None)
 
     @property
-    def used(self):
+    def used(self) -> bool:
         """Whether the class's code calls the macro runtime."""
         k = self.klass
         if k.category == "response":
@@ -52,22 +60,22 @@ class MacroFeature:
             f.flag("numbered") or f.flag("numbered-add") for f in k.fields)
 
     # --- hooks of the members ---
-    def _map_source(self):
+    def _map_source(self) -> str:
         return "&" + OWNED_MAP if self.klass.category == "request" else LENT_MAP
 
-    def made(self, f):
+    def made(self, f: Field) -> str:
         """The new entry a parse callback makes: lent the holder's map when
         the member lends it."""
         return "new %s(%s)" % (f.kind, self._map_source() if f.flag("lend") else "")
 
-    def forget_input(self, f):
+    def forget_input(self, f: Field) -> Optional[str]:
         """A request's statement that drops what its lent input recorded, run
         when a new input replaces it: what it recorded must not bind names later."""
         if f.flag("lend") and self.klass.category == "request":
             return "%s::FreeMap(%s);" % (MAC, OWNED_MAP)
         return None
 
-    def child_case(self, f, member):
+    def child_case(self, f: Field, member: str) -> Optional[str]:
         """The aggregate case of a child lent the map."""
         if not f.flag("lend"):
             return None
@@ -75,7 +83,7 @@ class MacroFeature:
         head = forget + "\n    " if forget else ""
         return "case %s:\n    %sreturn %s::Adopt(%s, %s);" % (tag_const(f.name), head, NS, member, self.made(f))
 
-    def entry_case(self, f, member):
+    def entry_case(self, f: Field, member: str) -> Optional[str]:
         """The aggregate case of a list entry: a new entry, lent the map and
         numbered by its place when the member says so."""
         if f.flag("numbered"):
@@ -85,25 +93,25 @@ class MacroFeature:
             return "case %s:\n    return %s::Adopt(%s, %s);" % (tag_const(f.name), NS, member, self.made(f))
         return None
 
-    def add_body(self, f, member):
+    def add_body(self, f: Field, member: str) -> Optional[str]:
         if f.flag("numbered-add"):
             # The copy is numbered by the place it takes.
             return "%s::AppendNumbered(%s, new %s(value));" % (MAC, member, f.kind)
         return None
 
     # --- hooks of the class ---
-    def constructor_declarations(self, c):
+    def constructor_declarations(self, c: str) -> List[str]:
         if not self.klass.defines:
             return []
         # Made with the map of the request being parsed, to record into.
         return ["explicit %s(MsgSetRequest::MacroMap* map);" % c]
 
-    def constructor_definitions(self, c, body):
+    def constructor_definitions(self, c: str, body: str) -> str:
         if not self.klass.defines:
             return ""
         return "\n%s::%s(MsgSetRequest::MacroMap* map) : %s(map) %s" % (c, c, LENT_MAP, body)
 
-    def declarations(self):
+    def declarations(self) -> List[str]:
         """The feature's members, where the class declares its identity."""
         k = self.klass
         if k.category == "request":
@@ -123,7 +131,7 @@ class MacroFeature:
             out.append("bool ExpandAllMacros();\n")
         return out
 
-    def definitions(self):
+    def definitions(self) -> str:
         k, c = self.klass, self.klass.name
         if k.category == "request":
             out = ""
@@ -160,7 +168,7 @@ class MacroFeature:
             out += "bool %s::ExpandAllMacros() { return %s::%s(%s); }\n" % (c, MAC, helper, field_name(f.name))
         return out
 
-    def kind_definitions(self):
+    def kind_definitions(self) -> str:
         """A kind that registers nothing answers its base's slot with false."""
         if self.klass.registers is not None:
             return ""
@@ -170,18 +178,18 @@ class MacroFeature:
             }
             """, cls=self.klass.name)
 
-    def private_members(self):
+    def private_members(self) -> List[str]:
         # The map of the definitions its input records: keys and names owned.
         return ["MacroMap %s;" % OWNED_MAP] if self.klass.owns_map else []
 
-    def frees(self):
+    def frees(self) -> List[str]:
         return ["%s::FreeMap(%s);" % (MAC, OWNED_MAP)] if self.klass.owns_map else []
 
-    def copies(self):
+    def copies(self) -> List[str]:
         return ["%s::CopyMap(%s, other.%s);" % (MAC, OWNED_MAP, OWNED_MAP)] if self.klass.owns_map else []
 
     @property
-    def reports_macro_codes(self):
+    def reports_macro_codes(self) -> bool:
         """A defining class's stored status may be a refused definition's."""
         return self.klass.defines
 
@@ -190,14 +198,14 @@ class DefineEmitter(AttributeEmitter):
     """defMacro: the text is kept, and a definition it names is checked and
     recorded into the map the aggregate was lent while its request is parsed."""
 
-    def what(self, f):
+    def what(self, f: Field) -> str:
         return "attribute, defines a macro of kind %s" % self.klass.element
 
-    def storage(self):
+    def storage(self) -> List[str]:
         # Lent by the holder that made this object while parsing; never owned.
         return super().storage() + ["MsgSetRequest::MacroMap* %s = nullptr;" % LENT_MAP]
 
-    def definition(self):
+    def definition(self) -> str:
         return emit("""
             zem_string* $cls::Get$stem() const { return $member.get(); }
             void $cls::Set$stem(const zem_string* value) {
@@ -205,16 +213,16 @@ class DefineEmitter(AttributeEmitter):
             }
             """, cls=self.cname, stem=self.stem, member=self.member, kind=self.klass.element, mac=MAC, map=LENT_MAP)
 
-    def free(self):
+    def free(self) -> List[str]:
         return ['%s::Forget(%s, "%s", m_SequenceNumber.get());' % (MAC, LENT_MAP, self.klass.element),
                 "%s.reset();" % self.member]
 
-    def copy(self):
+    def copy(self) -> List[str]:
         # The text only: a copy defines nothing again, but stays refused.
         return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.member, NS, self.member, self.member),
                 "%s::CopyRefusal(m_Status, other.m_Status);" % MAC]
 
-    def valid_first(self):
+    def valid_first(self) -> List[str]:
         return ["if (%s::Refused(m_Status)) return false;" % MAC]
 
 
@@ -222,39 +230,39 @@ class UsesEmitter(FieldEmitter):
     """The macro-use attribute: names a macro whose identifier replaces the
     value element handled last, when the request expands its macros."""
 
-    def __init__(self, klass, field, model, macros):
+    def __init__(self, klass: Klass, field: Field, model: Model, macros: MacroFeature) -> None:
         super().__init__(klass, field, model, macros)
         self.member = "m_Uses"
 
-    def element_names(self):
+    def element_names(self) -> List[str]:
         return []
 
-    def what(self, f):
+    def what(self, f: Field) -> str:
         return "attribute, a macro use on the value handled last"
 
-    def declaration(self):
+    def declaration(self) -> str:
         return self.describe() + "\n" + "bool ExpandAllMacros();\n"
 
-    def storage(self):
+    def storage(self) -> List[str]:
         return ["zemmorlax::macro::Uses m_Uses;"]
 
-    def free(self):
+    def free(self) -> List[str]:
         return ["m_Uses.Reset();"]
 
-    def attribute_case(self):
+    def attribute_case(self) -> str:
         return "case %s:\n    m_Uses.Record(value);\n    return;" % tag_const(self.field.name)
 
-    def element_after(self):
+    def element_after(self) -> List[str]:
         return ["m_Uses.Handled(tag);"]
 
-    def definition(self):
+    def definition(self) -> str:
         lists = "".join(", " + field_name(f.name) for f in self.macros.expanding)
         return emit("""
             bool $cls::ExpandAllMacros() { return m_Uses.Expand(*this$lists); }
             """, cls=self.cname, lists=lists)
 
 
-def macro_emitter_for(klass, field, model, macros):
+def macro_emitter_for(klass: Klass, field: Field, model: Model, macros: MacroFeature) -> Optional[FieldEmitter]:
     """The member emitter of an attribute of the feature, or None."""
     if field.role == "attribute" and field.flag("defines"):
         return DefineEmitter(klass, field, model, macros)

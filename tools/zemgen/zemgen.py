@@ -12,6 +12,13 @@ printed as 'file:line: error: reason'; on any error nothing is written and the
 exit status is 1.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, List, Mapping, Optional
+
+if TYPE_CHECKING:
+    from model import Model
+
 import argparse
 import os
 import sys
@@ -27,7 +34,7 @@ from reader import Diagnostics  # noqa: E402
 from resolve import resolve  # noqa: E402
 
 
-def load(paths, root):
+def load(paths: List[str], root: Optional[str]) -> Model:
     """The resolved, linted model; raises SchemaError."""
     diag = Diagnostics()
     model = resolve(parse(paths, root, diag))
@@ -35,7 +42,7 @@ def load(paths, root):
     return model
 
 
-def outputs(model):
+def outputs(model: Model) -> Mapping[str, str]:
     files = {
         "include/zemcore/ETagID.h": tables.etagid_header(model),
         "include/zemcore_tagtable.inc": tables.tag_table(model),
@@ -53,7 +60,7 @@ def outputs(model):
     return files
 
 
-def dump(model):
+def dump(model: Model) -> str:
     """The whole resolved model, in schema order: what every emitter reads."""
     out = []
     for number, t in model.tags.items():
@@ -99,7 +106,7 @@ def dump(model):
     return "\n".join(out) + "\n"
 
 
-def write_if_changed(path, text):
+def write_if_changed(path: str, text: str) -> bool:
     """True when the file was written: an unchanged file keeps its time, so
     nothing that depends on it rebuilds."""
     try:
@@ -114,7 +121,7 @@ def write_if_changed(path, text):
     return True
 
 
-def main(argv):
+def main(argv: List[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", help="directory of the generated tree")
     parser.add_argument("--root", help="paths in messages are shown relative to this")
