@@ -9,34 +9,35 @@ element order.
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, List, Optional, Tuple
+from typing import TYPE_CHECKING, List, Optional
 
 if TYPE_CHECKING:
     from fields import FieldEmitter
     from macros import MacroFeature
     from model import Field, Klass, MixedList, Model, Slot
 
-import re
-
-from emit import NS, emit, indent, lines
+from emit import NS, Param, Signature, emit, indent, lines
 from fields import (AttributeEmitter, BaseListEmitter, ChildEmitter, ListEmitter, NullValueEmitter,
                     RepeatedValueEmitter, ValueEmitter, element_const)
 from macros import REGISTER, MacroFeature, macro_emitter_for
 from model import CHECKED_KINDS
 
+TEXT = Param("const zem_string*", "value")
+TAG = Param("int", "tag")
 TRAILING = [
-    ("char*", "GetID() const", "nullptr"),
+    Signature("char*", "GetID", const=True, answer="nullptr"),
     REGISTER,
-    ("void", "SetSequenceNumber(const zem_string* value)", None),
-    ("bool", "IsValid()", "false"),
-    ("bool", "SetStatus(RequestStatus& status) const", "false"),
+    Signature("void", "SetSequenceNumber", (TEXT,)),
+    Signature("bool", "IsValid", answer="false"),
+    Signature("bool", "SetStatus", (Param("RequestStatus&", "status"),), const=True, answer="false"),
 ]
 PARSE = [
-    ("SAXParseable*", "HandleAggregate(int tag)", "nullptr"),
-    ("void", "HandleElement(int tag, const zem_string* value)", None),
-    ("void", "HandleAttribute(int tag, const zem_string* value)", None),
-    ("void", "HandleEnd(int tag)", None),
+    Signature("SAXParseable*", "HandleAggregate", (TAG,), answer="nullptr"),
+    Signature("void", "HandleElement", (TAG, TEXT)),
+    Signature("void", "HandleAttribute", (TAG, TEXT)),
+    Signature("void", "HandleEnd", (TAG,)),
 ]
+BUILD = Signature("void", "Build", (Param("const zem_string&", "name"), Param("XMLBuilderInterface&", "builder")))
 
 
 def emitter_for(
@@ -179,10 +180,7 @@ class ClassEmitter:
         public += [f.declaration() for f in self.fields]
         public += self.identity_declarations()
         if self.parses:
-            public += ["SAXParseable* HandleAggregate(int tag) override;",
-                       "void HandleElement(int tag, const zem_string* value) override;",
-                       "void HandleAttribute(int tag, const zem_string* value) override;",
-                       "void HandleEnd(int tag) override;"]
+            public += ["%s %s override;" % (sig.returns, sig.declarator()) for sig in PARSE]
         if self.builds:
             if self.attribute_builds():
                 public.append("// Writes the attributes of the element Build has just begun.")
@@ -378,7 +376,8 @@ class KindEmitter(ClassEmitter):
         return "public %s" % self.klass.base
 
     def identity_declarations(self) -> List[str]:
-        out = ["%s %s override;" % (r, d) for r, d, _ in TRAILING if not d.startswith(("IsValid", "SetStatus"))]
+        out = ["%s %s override;" % (sig.returns, sig.declarator()) for sig in TRAILING
+               if sig.name not in ("IsValid", "SetStatus")]
         out += self.macros.declarations()
         out.append("")
         if self.klass.hidden:
@@ -520,23 +519,18 @@ class ResponseEmitter(MessageEmitter):
         return lines(["(void)name;"] + elements)
 
 
-def slot_signature(slot: Slot) -> Tuple[str, str, Optional[str]]:
-    """(return type, declarator, placeholder answer) of a base slot."""
+def slot_signature(slot: Slot) -> Signature:
+    """The virtual operation a base slot declares, with its placeholder answer."""
     t = "zem_string" if slot.type == "text" else slot.type
     n = slot.name
     return {
-        "create": ("%s*" % t, "Create%s()" % n, "nullptr"),
-        "get": ("%s*" % t, "Get%s() const" % n, "nullptr"),
-        "set": ("void", "Set%s(const %s* value)" % (n, t), None),
-        "count": ("int", "GetNum%ss() const" % n, "0"),
-        "at": ("%s*" % t, "Get%s(int index) const" % n, "nullptr"),
-        "add": ("void", "Add%s(const %s& value)" % (n, t), None),
+        "create": Signature("%s*" % t, "Create%s" % n, answer="nullptr"),
+        "get": Signature("%s*" % t, "Get%s" % n, const=True, answer="nullptr"),
+        "set": Signature("void", "Set%s" % n, (Param("const %s*" % t, "value"),)),
+        "count": Signature("int", "GetNum%ss" % n, const=True, answer="0"),
+        "at": Signature("%s*" % t, "Get%s" % n, (Param("int", "index"),), const=True, answer="nullptr"),
+        "add": Signature("void", "Add%s" % n, (Param("const %s&" % t, "value"),)),
     }[slot.op]
-
-
-def _unnamed(declarator: str) -> str:
-    return re.sub(r"(\w[\w:<>]*[*&]?)\s+(tag|value|index|field|kind|sequence|name|builder|status)\b",
-                  r"\1", declarator)
 
 
 class BaseEmitter(ClassEmitter):
@@ -553,11 +547,11 @@ class BaseEmitter(ClassEmitter):
         public = ["%s();" % k.name, "%s(const %s& other);" % (k.name, k.name),
                   "%s& operator=(const %s& other);" % (k.name, k.name), ""]
         tail = " = 0;" if k.pure else ";"
-        public += ["%s %s override%s" % (r, d, tail) for r, d, _ in PARSE]
+        public += ["%s %s override%s" % (sig.returns, sig.declarator(), tail) for sig in PARSE]
         public.append("virtual ~%s();" % k.name)
-        public += ["virtual %s %s%s" % (r, d, tail) for r, d, _ in (slot_signature(sl) for sl in k.slots)]
-        public += ["virtual %s %s%s" % (r, d, tail) for r, d, _ in TRAILING]
-        public.append("void Build(const zem_string& name, XMLBuilderInterface& builder) override%s" % tail)
+        public += ["virtual %s %s%s" % (sig.returns, sig.declarator(), tail)
+                   for sig in [slot_signature(sl) for sl in k.slots] + TRAILING]
+        public.append("%s %s override%s" % (BUILD.returns, BUILD.declarator(), tail))
         return emit("""
             // A polymorphic base ($subsystem): its kinds override the operations they have$what.
             class ZEMMORLAX_API $name : public SAXParseable, public XMLBuildable {
@@ -575,12 +569,10 @@ class BaseEmitter(ClassEmitter):
             $cls::~$cls() {}
             """, cls=c)]
         if not self.klass.pure:
-            ops = list(PARSE) + [slot_signature(sl) for sl in self.klass.slots] + list(TRAILING)
-            ops.append(("void", "Build(const zem_string& name, XMLBuilderInterface& builder)", None))
-            for r, d, answer in ops:
-                body = "ZEMMORLAX_ASSERT(false);" + (" return %s;" % answer if answer else "")
+            for sig in PARSE + [slot_signature(sl) for sl in self.klass.slots] + TRAILING + [BUILD]:
+                body = "ZEMMORLAX_ASSERT(false);" + (" return %s;" % sig.answer if sig.answer else "")
                 # Parameters stay unnamed: a placeholder looks at nothing.
-                out.append("%s %s::%s { %s }\n" % (r, c, _unnamed(d), body))
+                out.append("%s %s::%s { %s }\n" % (sig.returns, c, sig.declarator(named=False), body))
         return "// %s  base %s\n\n" % (self.klass.loc.where(), c) + "".join(out)
 
     def element_names(self) -> List[str]:

@@ -2,11 +2,12 @@
 
 from __future__ import annotations
 
-from typing import Any, Iterable, Match
+from typing import Any, Iterable, Match, Optional, Tuple
 
 import os
 import re
 import textwrap
+from dataclasses import dataclass
 
 NS = "fam"
 # With ZEMGEN_TRACE set, every filled template is preceded by the generator
@@ -51,3 +52,25 @@ def indent(text: str, spaces: int = 4) -> str:
 def lines(items: Iterable[str]) -> str:
     """Joined as lines, each ending in a newline; nothing for no items."""
     return "".join(item + "\n" for item in items)
+
+
+@dataclass(frozen=True)
+class Param:
+    type: str
+    name: str
+
+
+@dataclass(frozen=True)
+class Signature:
+    """A C++ member function, rendered as a declarator with or without its
+    parameter names."""
+
+    returns: str
+    name: str
+    params: Tuple[Param, ...] = ()
+    const: bool = False
+    answer: Optional[str] = None  # what a placeholder body returns; None: nothing
+
+    def declarator(self, named: bool = True) -> str:
+        params = ", ".join(p.type + " " + p.name if named else p.type for p in self.params)
+        return "%s(%s)%s" % (self.name, params, " const" if self.const else "")

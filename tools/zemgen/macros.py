@@ -16,14 +16,14 @@ if TYPE_CHECKING:
     from fields import FieldEmitter
     from model import Field, Klass, Model
 
-from emit import NS, emit
+from emit import NS, Param, Signature, emit
 from fields import AttributeEmitter, FieldEmitter, field_name, tag_const
 
 MAC = "mac"
 OWNED_MAP = "m_MacroMap"  # a request's map of the definitions its input records
 LENT_MAP = "m_LentMap"  # what a defining aggregate was lent while parsed
-REGISTER = ("bool", "AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, "
-                    "const zem_string* name)", "false")
+REGISTER = Signature("bool", "AddToMacroMap", tuple(Param("const zem_string*", name) for name in (
+    "field", "kind", "sequence", "name")), answer="false")
 
 
 class MacroFeature:
@@ -126,7 +126,7 @@ class MacroFeature:
         out = []
         # A kind's AddToMacroMap is a slot of its base, declared with the others.
         if self.klass.registers is not None and not k.is_kind:
-            out.append("bool %s;\n" % REGISTER[1])
+            out.append("bool %s;\n" % REGISTER.declarator())
         if self.expanding and not k.uses:
             out.append("bool ExpandAllMacros();\n")
         return out
