@@ -16,7 +16,7 @@ if TYPE_CHECKING:
     from macros import MacroFeature
     from model import Field, Klass, MixedList, Model, Slot
 
-from emit import NS, Param, Signature, emit, indent, lines
+from emit import NS, Param, Signature, case, emit, indent, lines
 from fields import (AttributeEmitter, BaseListEmitter, ChildEmitter, ListEmitter, NullValueEmitter,
                     RepeatedValueEmitter, ValueEmitter, element_const)
 from macros import REGISTER, MacroFeature, macro_emitter_for
@@ -133,8 +133,9 @@ class ClassEmitter:
             return ": SAXParseable(other)"
         return ": SAXParseable(other), XMLBuildable(other)"
 
-    def assign_base(self) -> str:
-        return ""
+    def assign_base(self) -> List[str]:
+        """What assignment runs before it frees and copies."""
+        return []
 
     def init_tail(self) -> List[str]:
         return ['m_SequenceNumber.reset(new zem_string("0", 1));']
@@ -240,9 +241,7 @@ class ClassEmitter:
 
             $cls& $cls::operator=(const $cls& other) {
                 if (this != &other) {
-                    ${assign_base}FreeData();
-                    CopyData(other);
-                }
+            $assign    }
                 return *this;
             }
 
@@ -258,7 +257,7 @@ class ClassEmitter:
                 InitData();
             $copies}
 
-            """, cls=c, ctor=self.ctor_definition(), copy_init=self.copy_init(), assign_base=self.assign_base(),
+            """, cls=c, ctor=self.ctor_definition(), copy_init=self.copy_init(), assign=indent(lines(self.assign_base() + ["FreeData();", "CopyData(other);"]), 8),
                    init=indent(lines(init)), frees=indent(lines(frees)), copies=indent(lines(copies)))
         return out + self.own_definitions()
 
@@ -423,8 +422,8 @@ class MessageEmitter(ClassEmitter):
     def private_head(self) -> List[str]:
         return ["zem_string m_%sName;" % self.side] + self.macros.private_members()
 
-    def assign_base(self) -> str:
-        return "%s::operator=(other);\n        " % self.message_base
+    def assign_base(self) -> List[str]:
+        return ["%s::operator=(other);" % self.message_base]
 
     def init_tail(self) -> List[str]:
         return []
@@ -483,7 +482,7 @@ class RequestEmitter(MessageEmitter):
 
     def attribute_handler(self, cases: List[str]) -> str:
         if cases:
-            return super().attribute_handler(["case TAG_requestID:\n    SetRequestID(value);\n    return;"] + cases)
+            return super().attribute_handler([case("TAG_requestID", "SetRequestID(value);", "return;")] + cases)
         return emit("""
             if (tag == TAG_requestID) {
                 SetRequestID(value);

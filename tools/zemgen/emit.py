@@ -49,6 +49,11 @@ def indent(text: str, spaces: int = 4) -> str:
     return "".join(pad + line if line.strip() else line for line in text.splitlines(True))
 
 
+def case(label: str, *body: str) -> str:
+    """One case of a switch: its label, then each statement on a line of its own."""
+    return fill("case $label:\n$body", label=label, body=indent("\n".join(body)))
+
+
 def lines(items: Iterable[str]) -> str:
     """Joined as lines, each ending in a newline; nothing for no items."""
     return "".join(item + "\n" for item in items)

@@ -16,7 +16,7 @@ if TYPE_CHECKING:
     from macros import MacroFeature
     from model import Field, Klass, MixedList, Model
 
-from emit import NS, emit, fill, lines
+from emit import NS, case, emit, fill, lines
 from model import accessor_stem
 
 
@@ -160,7 +160,7 @@ class ValueEmitter(TextEmitter):
         else:
             # What Set<Element> does, without the call into an exported function.
             store = "%s::SetText(%s, value);" % (NS, self.member)
-        return "case %s:\n    %s\n    %s" % (tag_const(self.stem), store, end)
+        return case(tag_const(self.stem), store, end)
 
     def build(self) -> Optional[str]:
         return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
@@ -237,7 +237,7 @@ class RepeatedValueEmitter(ValueEmitter):
     def element_case(self, end: str = "return;") -> Optional[str]:
         if self.field.tag is None:
             return None
-        return "case %s:\n    if (value) Add%s(*value);\n    %s" % (tag_const(self.stem), self.stem, end)
+        return case(tag_const(self.stem), "if (value) Add%s(*value);" % self.stem, end)
 
     def build(self) -> Optional[str]:
         return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
@@ -259,7 +259,7 @@ class AttributeEmitter(TextEmitter):
         return "attribute"
 
     def attribute_case(self) -> Optional[str]:
-        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.field.name), self.stem)
+        return case(tag_const(self.field.name), "Set%s(value);" % self.stem, "return;")
 
     def build_attribute(self) -> Optional[str]:
         return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.field.name), self.member)
@@ -293,7 +293,7 @@ class ChildEmitter(FieldEmitter):
         if self.field.tag is None:
             return []
         return [self.macros.child_case(self.field, self.member)
-                or "case %s:\n    return %s::Replace(%s);" % (tag_const(self.stem), NS, self.member)]
+                or case(tag_const(self.stem), "return %s::Replace(%s);" % (NS, self.member))]
 
     def build(self) -> Optional[str]:
         return "%s::BuildChild(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
@@ -336,7 +336,7 @@ class ListEmitter(FieldEmitter):
         if self.field.tag is None:
             return []
         return [self.macros.entry_case(self.field, self.member)
-                or "case %s:\n    return %s::Append(%s);" % (tag_const(self.stem), NS, self.member)]
+                or case(tag_const(self.stem), "return %s::Append(%s);" % (NS, self.member))]
 
     def build(self) -> Optional[str]:
         return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
@@ -432,8 +432,8 @@ class BaseListEmitter(ListEmitter):
     def aggregate_cases(self) -> List[str]:
         if self.mixed is None:
             return super().aggregate_cases()
-        return [self.macros.entry_case(e, self.member) or "case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS,
-                                                                                     e.kind, self.member)
+        return [self.macros.entry_case(e, self.member)
+                or case(tag_const(e.name), "return %s::AppendKind<%s>(%s);" % (NS, e.kind, self.member))
                 for e in self.mixed.entries if e.tag is not None]
 
     def build(self) -> Optional[str]:

@@ -16,7 +16,7 @@ if TYPE_CHECKING:
     from fields import FieldEmitter
     from model import Field, Klass, Model
 
-from emit import NS, Param, Signature, emit
+from emit import NS, Param, Signature, case, emit
 from fields import AttributeEmitter, FieldEmitter, field_name, tag_const
 
 MAC = "mac"
@@ -80,17 +80,16 @@ class MacroFeature:
         if not f.flag("lend"):
             return None
         forget = self.forget_input(f)
-        head = forget + "\n    " if forget else ""
-        return "case %s:\n    %sreturn %s::Adopt(%s, %s);" % (tag_const(f.name), head, NS, member, self.made(f))
+        adopt = "return %s::Adopt(%s, %s);" % (NS, member, self.made(f))
+        return case(tag_const(f.name), *([forget, adopt] if forget else [adopt]))
 
     def entry_case(self, f: Field, member: str) -> Optional[str]:
         """The aggregate case of a list entry: a new entry, lent the map and
         numbered by its place when the member says so."""
         if f.flag("numbered"):
-            return "case %s:\n    return %s::AppendNumbered(%s, %s);" % (tag_const(f.name), MAC, member,
-                                                                         self.made(f))
+            return case(tag_const(f.name), "return %s::AppendNumbered(%s, %s);" % (MAC, member, self.made(f)))
         if f.flag("lend"):
-            return "case %s:\n    return %s::Adopt(%s, %s);" % (tag_const(f.name), NS, member, self.made(f))
+            return case(tag_const(f.name), "return %s::Adopt(%s, %s);" % (NS, member, self.made(f)))
         return None
 
     def add_body(self, f: Field, member: str) -> Optional[str]:
@@ -250,7 +249,7 @@ class UsesEmitter(FieldEmitter):
         return ["m_Uses.Reset();"]
 
     def attribute_case(self) -> str:
-        return "case %s:\n    m_Uses.Record(value);\n    return;" % tag_const(self.field.name)
+        return case(tag_const(self.field.name), "m_Uses.Record(value);", "return;")
 
     def element_after(self) -> List[str]:
         return ["m_Uses.Handled(tag);"]
