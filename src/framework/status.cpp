@@ -55,7 +55,7 @@ bool StatusRecord::Report(RequestStatus& status, bool acceptsMacroCodes) const {
     if (code == 0) return false;
     status.SetStatus(code);  // handed on first, whatever the code
     switch (code) {
-#define ZEMGEN_VALUE_KIND(kind, code, passes) case code:
+#define ZEMGEN_VALUE_KIND(test, code, passes) case code:
 #include <zemgen/value_kinds.def>
 #undef ZEMGEN_VALUE_KIND
         case 3020:  // no check makes it, but a host may store it

@@ -50,8 +50,8 @@ def emitter_for(
     """The emitter of a member; a mixed list gets one emitter, at its first entry."""
     if field.role == "mixed":
         return BaseListEmitter(klass, field, model, macros, mixed)
-    if field.role == "list" and model.classes.get(field.kind) is not None \
-            and model.classes[field.kind].category == "base":
+    if field.role == "list" and model.classes.get(field.type) is not None \
+            and model.classes[field.type].category == "base":
         return BaseListEmitter(klass, field, model, macros)
     if klass.ignores and field.role == "value":
         return NullValueEmitter(klass, field, model, macros)

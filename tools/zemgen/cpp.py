@@ -22,7 +22,7 @@ def _referenced(k: Klass) -> Set[str]:
     if k.request:
         names.add(k.request)
     for f in k.children:
-        names.add(f.kind)
+        names.add(f.type)
     for mixed in k.mixed.values():
         if mixed.base:
             names.add(mixed.base)
@@ -81,7 +81,7 @@ def _source_includes(model: Model, subsystem: str, classes: List[Klass], emitter
     out.append("#include <zemcore/ETagID.h>")
     if any(k.category == "base" and not k.pure for k in classes):
         out.append("#include <zemmorlax/assert.h>")
-    if any(f.kind == "enum" for k in classes for f in k.values):
+    if any(f.type == "enum" for k in classes for f in k.values):
         out.append("#include <zemgen/enums.h>")
     return lines(out)
 

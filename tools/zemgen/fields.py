@@ -57,7 +57,7 @@ class FieldEmitter:
         return "// %s (%s): %s" % (name, tag, self.what(f))
 
     def what(self, f: Field) -> str:
-        return f.kind
+        return f.type
 
     def accessor_lines(self) -> List[Tuple[str, str]]:
         """(op, declaration without ';') of each accessor, in declaration order."""
@@ -145,7 +145,7 @@ class TextEmitter(FieldEmitter):
 
 class ValueEmitter(TextEmitter):
     def what(self, f: Field) -> str:
-        what = ("repeated " if f.role == "values" else "") + f.kind
+        what = ("repeated " if f.role == "values" else "") + f.type
         row = f.value_kind
         if row is not None and any(f.bound(key) is not None for key in row.options):
             what += fill(row.note, **{key: "-" if f.bound(key) is None else f.bound(key) for key in row.options})
@@ -185,7 +185,7 @@ class NullValueEmitter(ValueEmitter):
     stored, so nothing given to it (a password, say) is kept."""
 
     def what(self, f: Field) -> str:
-        return "%s, never stored" % f.kind
+        return "%s, never stored" % f.type
 
     def storage(self) -> List[str]:
         return []
@@ -267,13 +267,13 @@ class AttributeEmitter(TextEmitter):
 
 class ChildEmitter(FieldEmitter):
     def what(self, f: Field) -> str:
-        return "child %s" % f.kind
+        return "child %s" % f.type
 
     def storage(self) -> List[str]:
-        return ["std::unique_ptr<%s> %s;" % (self.field.kind, self.member)]
+        return ["std::unique_ptr<%s> %s;" % (self.field.type, self.member)]
 
     def accessor_lines(self) -> List[Tuple[str, str]]:
-        t, n = self.field.kind, self.stem
+        t, n = self.field.type, self.stem
         return [("get", "%s* Get%s() const" % (t, n)), ("set", "void Set%s(const %s* value)" % (n, t)),
                 ("create", "%s* Create%s()" % (t, n))]
 
@@ -283,7 +283,7 @@ class ChildEmitter(FieldEmitter):
             $type* $cls::Get$stem() const { return $member.get(); }
             void $cls::Set$stem(const $type* value) { $forget$ns::SetChild($member, value); }
             $type* $cls::Create$stem() { return $ns::Create($member); }
-            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.kind, ns=NS, forget=forget + " " if forget else "")
+            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.type, ns=NS, forget=forget + " " if forget else "")
 
     def copy(self) -> List[str]:
         # Through the setter, virtual where a base declares it, as values are.
@@ -307,13 +307,13 @@ class ChildEmitter(FieldEmitter):
 
 class ListEmitter(FieldEmitter):
     def what(self, f: Field) -> str:
-        return "list of %s" % f.kind
+        return "list of %s" % f.type
 
     def storage(self) -> List[str]:
-        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.field.kind, self.member)]
+        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.field.type, self.member)]
 
     def accessor_lines(self) -> List[Tuple[str, str]]:
-        t, n = self.field.kind, self.stem
+        t, n = self.field.type, self.stem
         return [("create", "%s* Create%s()" % (t, n)), ("add", "void Add%s(const %s& value)" % (n, t)),
                 ("count", "int GetNum%ss() const" % n), ("at", "%s* Get%s(int index) const" % (t, n))]
 
@@ -324,7 +324,7 @@ class ListEmitter(FieldEmitter):
             void $cls::Add$stem(const $type& value) { $add }
             int $cls::GetNum${stem}s() const { return $ns::Count($member); }
             $type* $cls::Get$stem(int index) const { return $ns::At($member, index); }
-            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.kind, ns=NS, add=add)
+            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.type, ns=NS, add=add)
 
     def free(self) -> List[str]:
         return ["%s.clear();" % self.member]
@@ -374,15 +374,15 @@ class BaseListEmitter(ListEmitter):
             self.member = field_name(mixed.stem)
             self.base = mixed.base
         else:
-            self.base = field.kind
+            self.base = field.type
 
     def kind_rows(self) -> List[Tuple[str, str]]:
         """(kind class, element name) of each kind an entry may have, in table order."""
         if self.mixed is not None:
-            return [(e.kind, e.name) for e in self.mixed.entries]
+            return [(e.type, e.name) for e in self.mixed.entries]
         assert self.base is not None  # a plain list's class
         base = self.model.classes[self.base]
-        rows = [(kind, self.field.name) for kind in base.kinds]
+        rows = [(kind, self.field.name) for kind in base.derived]
         if not base.pure:
             rows.append((self.base, self.field.name))
         return rows
@@ -392,7 +392,7 @@ class BaseListEmitter(ListEmitter):
 
     def what(self, f: Field) -> str:
         if self.mixed is None:
-            return "list of %s, copied by kind" % f.kind
+            return "list of %s, copied by kind" % f.type
         return "entry of mixed list %s" % self.mixed.stem
 
     def storage(self) -> List[str]:
@@ -407,7 +407,7 @@ class BaseListEmitter(ListEmitter):
                                     ("at", "%s* Get%s(int index) const" % (base, stem))], self.overrides(stem))
         for e in self.mixed.entries:
             out += self.describe(e) + "\n" + self._declare(
-                [("create", "%s* Create%s()" % (e.kind, e.name)), ("add", "void Add%s(const %s& value)" % (e.name, e.kind))],
+                [("create", "%s* Create%s()" % (e.type, e.name)), ("add", "void Add%s(const %s& value)" % (e.name, e.type))],
                 self.overrides(e.name))
         return out
 
@@ -422,7 +422,7 @@ class BaseListEmitter(ListEmitter):
             out += emit("""
                 $type* $cls::Create$entry() { return $ns::AppendKind<$type>($member); }
                 void $cls::Add$entry(const $type& value) { $add }
-                """, cls=self.cname, entry=e.name, type=e.kind, member=self.member, ns=NS,
+                """, cls=self.cname, entry=e.name, type=e.type, member=self.member, ns=NS,
                         add=self.macros.add_body(e, self.member) or "%s::AddKindCopy(%s, value);" % (NS, self.member))
         return out
 
@@ -433,7 +433,7 @@ class BaseListEmitter(ListEmitter):
         if self.mixed is None:
             return super().aggregate_cases()
         return [self.macros.entry_case(e, self.member)
-                or case(tag_const(e.name), "return %s::AppendKind<%s>(%s);" % (NS, e.kind, self.member))
+                or case(tag_const(e.name), "return %s::AppendKind<%s>(%s);" % (NS, e.type, self.member))
                 for e in self.mixed.entries if e.tag is not None]
 
     def build(self) -> Optional[str]:

@@ -15,25 +15,25 @@ def _fields(model):
 
 def check_kinds(model, diag):
     for k, f in _fields(model):
-        if f.is_value and f.kind not in VALUE_KINDS:
-            diag.error(f.loc, "unknown kind '%s'" % f.kind)
+        if f.is_value and f.type not in VALUE_KINDS:
+            diag.error(f.loc, "unknown kind '%s'" % f.type)
 
 
 def check_options(model, diag):
     for k, f in _fields(model):
-        if not f.is_value or f.kind not in VALUE_KINDS:
+        if not f.is_value or f.type not in VALUE_KINDS:
             continue
         seen = set()
         for opt in f.options:
-            if opt.key not in VALUE_KINDS[f.kind].options:
-                diag.error(f.loc, "option '%s' does not apply to kind '%s'" % (opt.key, f.kind))
+            if opt.key not in VALUE_KINDS[f.type].options:
+                diag.error(f.loc, "option '%s' does not apply to kind '%s'" % (opt.key, f.type))
             elif opt.key in seen:
                 diag.error(f.loc, "option '%s' given twice" % opt.key)
             elif opt.key in ("min", "max") and opt.value == "-1":
                 # The value check reads -1 as "no bound", so it cannot be a bound.
                 diag.error(f.loc, "'%s -1' would mean no bound; leave the option out" % opt.key)
             seen.add(opt.key)
-        if f.kind == "enum" and f.enum is None:
+        if f.type == "enum" and f.enum is None:
             diag.error(f.loc, "an enumerated value needs 'of <Enumeration>'")
 
 
@@ -44,7 +44,7 @@ def check_ignoring(model, diag):
         for f in k.fields:
             if not f.is_value or f.role != "value" or f.tag is not None:
                 diag.error(f.loc, "a class that ignores its callbacks holds only untagged values ('%s <Name> -')"
-                           % (f.kind if f.is_value else f.role))
+                           % (f.type if f.is_value else f.role))
 
 
 def check_flags(model, diag):
@@ -61,14 +61,14 @@ def check_macros(model, diag):
     """The mechanisms of the macro feature fit together."""
     for k in model.classes.values():
         for f in k.fields:
-            made = model.classes.get(f.kind)
+            made = model.classes.get(f.type)
             if f.flag("lend"):
                 if k.category != "request" and not k.defines:
                     diag.error(f.loc, "%s lends a map it is not lent: it takes no defMacro" % k.name)
                 elif made is not None and not made.defines:
-                    diag.error(f.loc, "a lent map goes to a class that defines macros; '%s' takes no defMacro" % f.kind)
+                    diag.error(f.loc, "a lent map goes to a class that defines macros; '%s' takes no defMacro" % f.type)
             if f.flag("expands") and made is not None and not (made.uses or made.expanding):
-                diag.error(f.loc, "'%s' has no macro uses to expand" % f.kind)
+                diag.error(f.loc, "'%s' has no macro uses to expand" % f.type)
         r = k.registers
         if r is not None:
             values = {f.name for f in k.values}
@@ -82,7 +82,7 @@ def check_macros(model, diag):
         if k.category == "response":
             request = model.classes.get(k.request)
             if request is not None and request.owns_map:
-                results = [model.classes.get(f.kind) for f in k.fields if f.role == "child"]
+                results = [model.classes.get(f.type) for f in k.fields if f.role == "child"]
                 if not results or results[0] is None or results[0].registers is None:
                     diag.error(k.loc, "%s answers a request with a macro map: its result must register "
                                "(a 'registers' line)" % k.name)
@@ -128,24 +128,24 @@ def check_child_classes(model, diag):
     for k, f in _fields(model):
         if not f.is_child:
             continue
-        child = model.classes.get(f.kind)
+        child = model.classes.get(f.type)
         if child is None:
-            diag.error(f.loc, "unknown class '%s'" % f.kind)
+            diag.error(f.loc, "unknown class '%s'" % f.type)
         elif child.category not in ("aggregate", "base"):
-            diag.error(f.loc, "a child must be an aggregate, '%s' is a %s" % (f.kind, child.category))
+            diag.error(f.loc, "a child must be an aggregate, '%s' is a %s" % (f.type, child.category))
         elif child.category == "base" and child.pure and f.tag is not None and f.role != "mixed":
             diag.error(f.loc, "a parsed %s of pure base '%s' cannot make its entries; "
-                       "list its kinds with 'list <Kind> <tag> <Class> in <Stem>'" % (f.role, f.kind))
+                       "list its kinds with 'list <Kind> <tag> <Class> in <Stem>'" % (f.role, f.type))
 
 
 def check_mixed_lists(model, diag):
     for k in model.classes.values():
         for mixed in k.mixed.values():
             for entry in mixed.entries:
-                entry_class = model.classes.get(entry.kind)
+                entry_class = model.classes.get(entry.type)
                 if entry_class is not None and entry_class.base is None:
-                    diag.error(entry.loc, "'%s' in mixed list %s is not a kind of a base" % (entry.kind, mixed.stem))
-            if mixed.base is None and all(model.classes.get(e.kind) and model.classes[e.kind].base
+                    diag.error(entry.loc, "'%s' in mixed list %s is not a kind of a base" % (entry.type, mixed.stem))
+            if mixed.base is None and all(model.classes.get(e.type) and model.classes[e.type].base
                                           for e in mixed.entries):
                 diag.error(mixed.entries[-1].loc, "the kinds of mixed list %s do not share one base" % mixed.stem)
 
@@ -153,7 +153,7 @@ def check_mixed_lists(model, diag):
 def check_enums(model, diag):
     used = set()
     for k, f in _fields(model):
-        if f.is_value and f.kind == "enum" and f.enum:
+        if f.is_value and f.type == "enum" and f.enum:
             if f.enum not in model.enums:
                 diag.error(f.loc, "unknown enumeration '%s'" % f.enum)
             used.add(f.enum)

@@ -66,7 +66,7 @@ class MacroFeature:
     def made(self, f: Field) -> str:
         """The new entry a parse callback makes: lent the holder's map when
         the member lends it."""
-        return "new %s(%s)" % (f.kind, self._map_source() if f.flag("lend") else "")
+        return "new %s(%s)" % (f.type, self._map_source() if f.flag("lend") else "")
 
     def forget_input(self, f: Field) -> Optional[str]:
         """A request's statement that drops what its lent input recorded, run
@@ -95,7 +95,7 @@ class MacroFeature:
     def add_body(self, f: Field, member: str) -> Optional[str]:
         if f.flag("numbered-add"):
             # The copy is numbered by the place it takes.
-            return "%s::AppendNumbered(%s, new %s(value));" % (MAC, member, f.kind)
+            return "%s::AppendNumbered(%s, new %s(value));" % (MAC, member, f.type)
         return None
 
     # --- hooks of the class ---
@@ -160,7 +160,7 @@ class MacroFeature:
                     return $mac::RegisterOrOffer({field, kind, sequence, name}, "$cls::AddToMacroMap", "$kind",
                                                 m_SequenceNumber.get(), {$ids}$asks);
                 }
-                """, cls=c, mac=MAC, kind=r.kind, ids=ids, asks=asks)
+                """, cls=c, mac=MAC, kind=r.element, ids=ids, asks=asks)
         if self.expanding and not k.uses:
             f = self.expanding[0]
             helper = "ExpandEach" if f.role == "list" else "ExpandChild"

@@ -57,7 +57,7 @@ class ValueKind:
     them in a member's comment."""
     name: str
     family: Optional[str] = None  # unchecked kinds have none
-    rule: Optional[str] = None  # the enumerator of Rule::Kind
+    rule: Optional[str] = None  # the enumerator of Rule::Test
     passes: Optional[str] = None  # the C++ test of `value` against `rule`
     code: Optional[int] = None
     options: Tuple[str, ...] = ()
@@ -111,7 +111,7 @@ class Option:
 @dataclass(frozen=True)
 class Field:
     role: str
-    kind: str  # value kind, or the class of a child, list or mixed-list entry
+    type: str  # what it holds, as a slot's type: a value kind, or the class of a child, list or entry
     name: str  # the element (or attribute) name
     tag: Optional[int]
     loc: Loc
@@ -163,7 +163,7 @@ class Field:
     @property
     def value_kind(self):
         """The row of a value's kind; None for a child or an unknown kind."""
-        return VALUE_KINDS.get(self.kind) if self.is_value else None
+        return VALUE_KINDS.get(self.type) if self.is_value else None
 
     @property
     def checked(self):
@@ -184,9 +184,10 @@ MEMBER_FLAGS = {
 
 @dataclass(frozen=True)
 class Registration:
-    """What a result's AddToMacroMap registers: for the definitions of kind,
+    """What a result's AddToMacroMap registers: for the definitions made by
+    the aggregate of one element (the macro's kind the runtime is handed),
     the identifier elements it holds, then the members it asks in order."""
-    kind: str
+    element: str
     identifiers: Tuple[str, ...]
     asks: Tuple[str, ...]
     loc: "Loc"
@@ -233,7 +234,7 @@ class Klass:
     layout: Tuple[str, ...] = ()  # storage order: member names and SequenceNumber
     overrides: Mapping[str, frozenset] = field(default_factory=lambda: MappingProxyType({}))
     hidden: Tuple[str, ...] = ()  # base overloads brought into scope with `using`
-    kinds: Tuple[str, ...] = ()  # of a base: the classes that derive from it
+    derived: Tuple[str, ...] = ()  # of a base: the classes that derive from it, its kinds
     mixed: Mapping[str, MixedList] = field(default_factory=lambda: MappingProxyType({}))
 
     @property
@@ -352,7 +353,7 @@ def accessor_stem(f):
 
 def field_accessors(f):
     """The accessors a member generates, as (op, name, type), in declaration order."""
-    t = "text" if f.is_value or f.role == "attribute" else f.kind
+    t = "text" if f.is_value or f.role == "attribute" else f.type
     if f.role == "attribute":
         if f.flag("uses"):
             return []

@@ -145,14 +145,14 @@ def _class_header(line, subsystem, diag):
 
 
 def _parse_registers(line, diag):
-    """registers <Kind> <Identifier>... [asks <Member>...]"""
+    """registers <Element> <Identifier>... [asks <Member>...]"""
     words = line.words[1:]
     asks = []
     if "asks" in words:
         at = words.index("asks")
         words, asks = words[:at], words[at + 1:]
     if len(words) < 2:
-        diag.error(line.loc, "expected 'registers <Kind> <Identifier>... [asks <Member>...]'")
+        diag.error(line.loc, "expected 'registers <Element> <Identifier>... [asks <Member>...]'")
         return None
     return Registration(words[0], tuple(words[1:]), tuple(asks), line.loc)
 

@@ -37,7 +37,7 @@ def resolve(model):
         classes[name] = k.but(
             response=responses.get(name) if k.category == "request" else None,
             layout=tuple(_layout(k)),
-            kinds=tuple(kinds.get(name, ())) if k.category == "base" else (),
+            derived=tuple(kinds.get(name, ())) if k.category == "base" else (),
             overrides=frozen_map(_overrides(k, classes)),
             hidden=tuple(_hidden(k, classes)))
     return model.__class__(model.subsystems, frozen_map(classes), model.enums, model.declared,
@@ -51,7 +51,7 @@ def _mixed_lists(k, classes):
             entries.setdefault(f.stem, []).append(f)
     out = {}
     for stem, fields in entries.items():
-        bases = {classes[f.kind].base if f.kind in classes else None for f in fields}
+        bases = {classes[f.type].base if f.type in classes else None for f in fields}
         base = bases.pop() if len(bases) == 1 else None
         out[stem] = MixedList(stem, base, tuple(fields))
     return out

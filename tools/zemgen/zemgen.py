@@ -82,8 +82,8 @@ def dump(model: Model) -> str:
         if k.category == "base":
             for sl in k.slots:
                 out.append("  slot %s %s %s" % (sl.op, sl.name, sl.type))
-            if k.kinds:
-                out.append("  kinds %s" % " ".join(k.kinds))
+            if k.derived:
+                out.append("  kinds %s" % " ".join(k.derived))
             continue
         for f in k.fields:
             extra = "".join(" %s=%s" % (o.key, o.value) for o in f.options)
@@ -92,7 +92,7 @@ def dump(model: Model) -> str:
             over = k.overrides.get(f.name)
             if over:
                 extra += " overrides=%s" % ",".join(sorted(over))
-            out.append("  %s %s %s %s%s  # %s" % (f.role, f.kind, f.name, "-" if f.tag is None else f.tag, extra,
+            out.append("  %s %s %s %s%s  # %s" % (f.role, f.type, f.name, "-" if f.tag is None else f.tag, extra,
                                                   f.loc.where()))
         for mixed in k.mixed.values():
             over = k.overrides.get(mixed.stem)
