@@ -213,7 +213,8 @@ class ClassEmitter:
             $public
             private:
             $private};
-            """, loc="<%s> (%s)" % (self.klass.element, self.klass.subsystem), name=c, bases=self.bases(), final=self.final,
+            """, loc="<%s> (%s)" % (self.klass.element, self.klass.subsystem), name=c, bases=self.bases(),
+                    final=self.final,
                     public=indent("\n".join(public).rstrip() + "\n"), private=indent(lines(private)))
 
     # --- the definitions ---
@@ -257,7 +258,8 @@ class ClassEmitter:
                 InitData();
             $copies}
 
-            """, cls=c, ctor=self.ctor_definition(), copy_init=self.copy_init(), assign=indent(lines(self.assign_base() + ["FreeData();", "CopyData(other);"]), 8),
+            """, cls=c, ctor=self.ctor_definition(), copy_init=self.copy_init(),
+                   assign=indent(lines(self.assign_base() + ["FreeData();", "CopyData(other);"]), 8),
                    init=indent(lines(init)), frees=indent(lines(frees)), copies=indent(lines(copies)))
         return out + self.own_definitions()
 
@@ -320,7 +322,8 @@ class ClassEmitter:
         return out + emit("""
             void $cls::Build(const zem_string& name, XMLBuilderInterface& builder) {
             $body}
-            """, cls=self.cname, body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
+            """, cls=self.cname,
+                    body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
 
     def validation_definitions(self) -> str:
         c = self.cname
@@ -473,7 +476,8 @@ class RequestEmitter(MessageEmitter):
         if not self.klass.ignores:
             return super().validation_definitions()
         # Nothing kept, so nothing fails and there is no status to hand on.
-        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.cname, kind.family) for kind in CHECKED_KINDS) + \
+        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.cname, kind.family)
+                         for kind in CHECKED_KINDS) + \
             "\n" + emit("""
             bool $cls::IsValid() { return true; }
 

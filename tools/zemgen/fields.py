@@ -131,7 +131,8 @@ class TextEmitter(FieldEmitter):
         return ["std::unique_ptr<zem_string> %s;" % self.member]
 
     def accessor_lines(self) -> List[Tuple[str, str]]:
-        return [("get", "zem_string* Get%s() const" % self.stem), ("set", "void Set%s(const zem_string* value)" % self.stem)]
+        return [("get", "zem_string* Get%s() const" % self.stem),
+                ("set", "void Set%s(const zem_string* value)" % self.stem)]
 
     def definition(self) -> str:
         return emit("""
@@ -167,10 +168,12 @@ class ValueEmitter(TextEmitter):
 
     def rule(self) -> str:
         row = self.field.value_kind
+        assert row is not None  # asked only of a checked value
         if row.make is None:
             return "Rule::Of(%s::Rule::%s)" % (NS, row.rule)
         # An absent bound is -1, which the check reads as no bound.
-        return fill(row.make, **{key: -1 if self.field.bound(key) is None else self.field.bound(key) for key in row.options})
+        bounds = {key: self.field.bound(key) for key in row.options}
+        return fill(row.make, **{key: -1 if value is None else value for key, value in bounds.items()})
 
     def check(self) -> Optional[Tuple[str, str]]:
         row = self.field.value_kind
@@ -283,7 +286,8 @@ class ChildEmitter(FieldEmitter):
             $type* $cls::Get$stem() const { return $member.get(); }
             void $cls::Set$stem(const $type* value) { $forget$ns::SetChild($member, value); }
             $type* $cls::Create$stem() { return $ns::Create($member); }
-            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.type, ns=NS, forget=forget + " " if forget else "")
+            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.type, ns=NS,
+                    forget=forget + " " if forget else "")
 
     def copy(self) -> List[str]:
         # Through the setter, virtual where a base declares it, as values are.
@@ -407,7 +411,8 @@ class BaseListEmitter(ListEmitter):
                                     ("at", "%s* Get%s(int index) const" % (base, stem))], self.overrides(stem))
         for e in self.mixed.entries:
             out += self.describe(e) + "\n" + self._declare(
-                [("create", "%s* Create%s()" % (e.type, e.name)), ("add", "void Add%s(const %s& value)" % (e.name, e.type))],
+                [("create", "%s* Create%s()" % (e.type, e.name)),
+                 ("add", "void Add%s(const %s& value)" % (e.name, e.type))],
                 self.overrides(e.name))
         return out
 
@@ -427,7 +432,8 @@ class BaseListEmitter(ListEmitter):
         return out
 
     def copy(self) -> List[str]:
-        return ["%s::CopyByKind(%s, other.%s, %s);" % (NS, self.member, self.member, kinds_const(self.klass, self.stem))]
+        return ["%s::CopyByKind(%s, other.%s, %s);" % (NS, self.member, self.member,
+                                                        kinds_const(self.klass, self.stem))]
 
     def aggregate_cases(self) -> List[str]:
         if self.mixed is None:
@@ -449,4 +455,5 @@ class BaseListEmitter(ListEmitter):
             // The kinds an entry of $cls's $stem may have.
             const $ns::Kind<$base> $type[] = {
             $rows};
-            """, cls=self.cname, stem=self.stem, ns=NS, base=self.base, type=kinds_const(self.klass, self.stem), rows=rows)
+            """, cls=self.cname, stem=self.stem, ns=NS, base=self.base, type=kinds_const(self.klass, self.stem),
+                    rows=rows)

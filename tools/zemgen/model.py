@@ -5,9 +5,11 @@ The reader and the parser build these; the resolve pass adds what is derived
 the lint checks and the emitters only read them.
 """
 
+from __future__ import annotations
+
 from dataclasses import dataclass, field, replace
 from types import MappingProxyType
-from typing import Mapping, Optional, Tuple
+from typing import Any, FrozenSet, Iterable, List, Mapping, Optional, Tuple, TypeVar, Union
 
 
 class SchemaError(Exception):
@@ -20,10 +22,10 @@ class Loc:
     line: int
     via: Optional["Loc"] = None  # the use site, for lines out of a shape
 
-    def __str__(self):
+    def __str__(self) -> str:
         return "%s:%d" % (self.path, self.line)
 
-    def where(self):
+    def where(self) -> str:
         """The line, then the use sites that brought it out of shapes, innermost first."""
         text = str(self)
         site = self.via
@@ -32,11 +34,11 @@ class Loc:
             site = site.via
         return text
 
-    def origin(self):
+    def origin(self) -> Loc:
         """The line as written, without its use sites: one shape line is one origin."""
         return Loc(self.path, self.line)
 
-    def sites(self):
+    def sites(self) -> List[Loc]:
         out = []
         site = self.via
         while site is not None:
@@ -118,17 +120,17 @@ class Field:
     options: Tuple[Option, ...] = ()
     stem: Optional[str] = None  # of a mixed-list entry: the list's accessor stem
 
-    def flag(self, key):
+    def flag(self, key: str) -> bool:
         return any(opt.key == key for opt in self.options)
 
-    def option(self, key):
+    def option(self, key: str) -> Optional[str]:
         """The first value given for an option (a second one is a lint error)."""
         for opt in self.options:
             if opt.key == key:
                 return opt.value
         return None
 
-    def _number(self, key):
+    def _number(self, key: str) -> Optional[int]:
         value = self.option(key)
         try:
             return int(value) if value is not None else None
@@ -136,37 +138,37 @@ class Field:
             return None
 
     @property
-    def max(self):
+    def max(self) -> Optional[int]:
         return self._number("max")
 
     @property
-    def min(self):
+    def min(self) -> Optional[int]:
         return self._number("min")
 
     @property
-    def enum(self):
+    def enum(self) -> Optional[str]:
         return self.option("of")
 
     @property
-    def is_value(self):
+    def is_value(self) -> bool:
         return self.role in ("value", "values")
 
     @property
-    def is_child(self):
+    def is_child(self) -> bool:
         return self.role in ("child", "list", "mixed")
 
-    def bound(self, key):
+    def bound(self, key: str) -> Optional[Union[int, str]]:
         """An option as the value check takes it: min and max as numbers
         (None when absent or not a number), any other as written."""
         return self._number(key) if key in ("min", "max") else self.option(key)
 
     @property
-    def value_kind(self):
+    def value_kind(self) -> Optional[ValueKind]:
         """The row of a value's kind; None for a child or an unknown kind."""
         return VALUE_KINDS.get(self.type) if self.is_value else None
 
     @property
-    def checked(self):
+    def checked(self) -> bool:
         row = self.value_kind
         if row is None or not row.checked:
             return False
@@ -238,30 +240,30 @@ class Klass:
     mixed: Mapping[str, MixedList] = field(default_factory=lambda: MappingProxyType({}))
 
     @property
-    def id_text(self):
+    def id_text(self) -> str:
         return self.name[3:]
 
     @property
-    def is_kind(self):
+    def is_kind(self) -> bool:
         return self.category == "aggregate" and self.base is not None
 
     @property
-    def children(self):
+    def children(self) -> List[Field]:
         return [f for f in self.fields if f.is_child]
 
     @property
-    def has_children(self):
+    def has_children(self) -> bool:
         return bool(self.children)
 
     @property
-    def values(self):
+    def values(self) -> List[Field]:
         return [f for f in self.fields if f.is_value]
 
     @property
-    def attributes(self):
+    def attributes(self) -> List[Field]:
         return [f for f in self.fields if f.role == "attribute"]
 
-    def members(self):
+    def members(self) -> List[Tuple[Field, Optional[MixedList]]]:
         """The members in element order, a mixed list once at its first entry:
         (field, None) for plain members, (first entry, MixedList) for a mixed list."""
         seen = set()
@@ -271,31 +273,31 @@ class Klass:
                 if f.stem in seen:
                     continue
                 seen.add(f.stem)
-                out.append((f, self.mixed.get(f.stem)))
+                out.append((f, self.mixed.get(f.stem) if f.stem else None))
             else:
                 out.append((f, None))
         return out
 
     @property
-    def defines(self):
+    def defines(self) -> bool:
         """Takes defMacro: records definitions into the map it is lent."""
         return any(f.role == "attribute" and f.flag("defines") for f in self.fields)
 
     @property
-    def uses(self):
+    def uses(self) -> bool:
         """Records macro uses on its values."""
         return any(f.role == "attribute" and f.flag("uses") for f in self.fields)
 
     @property
-    def owns_map(self):
+    def owns_map(self) -> bool:
         """A request that owns the macro map and lends it to its input."""
         return self.category == "request" and any(f.flag("lend") for f in self.fields)
 
     @property
-    def expanding(self):
+    def expanding(self) -> List[Field]:
         return [f for f in self.fields if f.flag("expands")]
 
-    def but(self, **changes):
+    def but(self, **changes: Any) -> Klass:
         return replace(self, **changes)
 
 
@@ -322,36 +324,43 @@ class Model:
     declared_tags: Tuple[Tag, ...]  # `tag` lines
     tags: Mapping[int, Tag] = field(default_factory=lambda: MappingProxyType({}))  # resolved dictionary
 
-    def classes_of(self, subsystem):
+    def classes_of(self, subsystem: str) -> List[Klass]:
         return [k for k in self.classes.values() if k.subsystem == subsystem]
 
 
-def frozen_map(items):
+K = TypeVar("K")
+V = TypeVar("V")
+
+
+def frozen_map(items: Union[Mapping[K, V], Iterable[Tuple[K, V]]]) -> Mapping[K, V]:
     return MappingProxyType(dict(items))
 
 
 # --- accessors -------------------------------------------------------------------
 
+# (op, name, type) of one accessor.
+Accessor = Tuple[str, str, str]
 
-def accessor_key(op, name):
+
+def accessor_key(op: str, name: str) -> str:
     """The C++ name and parameter shape of an accessor: Get<N>() and
     Get<N>(int) are different operations."""
     return {"create": "Create%s()", "get": "Get%s()", "set": "Set%s(const T*)",
             "count": "GetNum%ss()", "at": "Get%s(int)", "add": "Add%s(const T&)"}[op] % name
 
 
-def function_name(op, name):
+def function_name(op: str, name: str) -> str:
     return {"create": "Create%s", "get": "Get%s", "set": "Set%s", "count": "GetNum%ss",
             "at": "Get%s", "add": "Add%s"}[op] % name
 
 
-def accessor_stem(f):
+def accessor_stem(f: Field) -> str:
     """What a member's accessors are named after: its element, or an attribute's
     name with a capital (defMacro: GetDefMacro)."""
     return f.name[:1].upper() + f.name[1:] if f.role == "attribute" else f.name
 
 
-def field_accessors(f):
+def field_accessors(f: Field) -> List[Accessor]:
     """The accessors a member generates, as (op, name, type), in declaration order."""
     t = "text" if f.is_value or f.role == "attribute" else f.type
     if f.role == "attribute":
@@ -371,11 +380,11 @@ def field_accessors(f):
     return [("create", f.name, t), ("add", f.name, t)]
 
 
-def mixed_accessors(mixed):
+def mixed_accessors(mixed: MixedList) -> List[Accessor]:
     return [("count", mixed.stem, "int"), ("at", mixed.stem, mixed.base or "?")]
 
 
-def member_accessors(k):
+def member_accessors(k: Klass) -> List[Tuple[Field, List[Accessor]]]:
     """(field, accessors) for every member in element order; a mixed list gives
     its first entry with the list's own accessors, then each entry with its own."""
     out = []
@@ -388,6 +397,6 @@ def member_accessors(k):
     return out
 
 
-def class_accessors(k):
+def class_accessors(k: Klass) -> List[Accessor]:
     """Every accessor of a class, as (op, name, type)."""
     return [a for _, accessors in member_accessors(k) for a in accessors]
