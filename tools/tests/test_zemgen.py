@@ -801,7 +801,7 @@ class ValueKindDocsTest(unittest.TestCase):
         from model import CHECKED_KINDS
         codes = {int(row[0]) for row in markdown_table("README.md", "### Status codes")}
         # The value checks' codes are the 3xxx ones; 0 and the macro codes are not kinds.
-        self.assertEqual({code for code in codes if 3000 <= code < 4000}, {kind.code for kind in CHECKED_KINDS})
+        self.assertEqual({code for code in codes if 3000 <= code < 4000}, {row.code for row in CHECKED_KINDS})
 
     def test_the_kinds_table_gives_each_kind_its_codes_and_options(self):
         from model import VALUE_KINDS

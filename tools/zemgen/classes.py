@@ -20,7 +20,7 @@ from emit import NS, Param, Signature, case, emit, indent, lines
 from fields import (AttributeEmitter, BaseListEmitter, ChildEmitter, ListEmitter, NullValueEmitter,
                     RepeatedValueEmitter, ValueEmitter, element_const)
 from macros import REGISTER, MacroFeature, macro_emitter_for
-from model import CHECKED_KINDS
+from model import CHECK_FAMILIES
 
 TEXT = Param("const zem_string*", "value")
 TAG = Param("int", "tag")
@@ -193,7 +193,7 @@ class ClassEmitter:
 
         private = ["void FreeData();", "void CopyData(const %s& other);" % c]
         if self.validates:
-            private += ["bool Validate%s();" % kind.family for kind in CHECKED_KINDS]
+            private += ["bool Validate%s();" % family for family in CHECK_FAMILIES]
         private.append("")
         private += self.private_head()
         by_name = {f.key: f for f in self.fields}
@@ -330,8 +330,7 @@ class ClassEmitter:
         checks = [chk for chk in (f.check() for f in self.fields) if chk]
         out = []
         steps = []
-        for kind in CHECKED_KINDS:
-            label = kind.family
+        for label in CHECK_FAMILIES:
             calls = [call for family, call in checks if family == label]
             if not calls:
                 out.append("bool %s::Validate%s() { return true; }\n" % (c, label))
@@ -476,8 +475,8 @@ class RequestEmitter(MessageEmitter):
         if not self.klass.ignores:
             return super().validation_definitions()
         # Nothing kept, so nothing fails and there is no status to hand on.
-        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.cname, kind.family)
-                         for kind in CHECKED_KINDS) + \
+        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.cname, family)
+                         for family in CHECK_FAMILIES) + \
             "\n" + emit("""
             bool $cls::IsValid() { return true; }
 

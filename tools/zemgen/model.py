@@ -94,6 +94,8 @@ VALUE_KIND_ROWS = (
 )
 VALUE_KINDS: Mapping[str, ValueKind] = MappingProxyType({row.name: row for row in VALUE_KIND_ROWS})
 CHECKED_KINDS = tuple(row for row in VALUE_KIND_ROWS if row.checked)
+# The check members, Validate<family>, in the order IsValid runs them.
+CHECK_FAMILIES = tuple(row.family for row in CHECKED_KINDS if row.family is not None)
 CATEGORIES = ("aggregate", "request", "response", "base")
 SLOT_OPS = ("create", "get", "set", "getset", "count", "at", "add", "triple")
 # Roles of a member: one value, repeated values, one child, a list of children,
