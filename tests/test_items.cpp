@@ -1528,4 +1528,61 @@ TEST(ItemQuery, TheTenListsKeepTheFixedKindOrder) {
     EXPECT_EQ(Built(copy), Built(rs));
 }
 
+// =============================================================================
+// Copying through a host's setters
+// =============================================================================
+
+// A host's classes that override setters of the item bases and note each
+// call, then store as the item does.
+#define NOTED_SETTER(Item, Field, Type)             \
+    void Set##Field(const Type* value) override {   \
+        noted.push_back(#Field);                    \
+        Item::Set##Field(value);                    \
+    }
+
+struct NotedFixedAssetAdd : VDNItemFixedAssetAdd {
+    std::vector<std::string> noted;
+    NOTED_SETTER(VDNItemFixedAssetAdd, Name, zem_string)
+    NOTED_SETTER(VDNItemFixedAssetAdd, AssetAccountRef, VDNListObjRef)
+    NOTED_SETTER(VDNItemFixedAssetAdd, FixedAssetSalesInfo, VDNFixedAssetSalesInfo)
+};
+
+struct NotedInventoryMod : VDNItemInventoryMod {
+    std::vector<std::string> noted;
+    NOTED_SETTER(VDNItemInventoryMod, ParentRef, VDNParentRef)
+    NOTED_SETTER(VDNItemInventoryMod, AssetAccountRef, VDNListObjRef)
+};
+
+#undef NOTED_SETTER
+
+TEST(ItemCopying, AssignmentStoresValuesAndSingleChildrenThroughTheVirtualSetters) {
+    const zem_string name("Truck"), account("Fixed Assets"), parent("Vehicles");
+    VDNItemFixedAssetAdd add;
+    add.SetName(&name);
+    add.CreateAssetAccountRef()->SetFullName(&account);
+    add.CreateFixedAssetSalesInfo();
+    NotedFixedAssetAdd addCopy;
+    static_cast<VDNItemFixedAssetAdd&>(addCopy) = add;
+    EXPECT_EQ(addCopy.noted, (std::vector<std::string>{"Name", "AssetAccountRef", "FixedAssetSalesInfo"}));
+    ASSERT_NE(addCopy.GetAssetAccountRef(), nullptr);
+    EXPECT_NE(addCopy.GetAssetAccountRef(), add.GetAssetAccountRef());
+    EXPECT_STREQ(addCopy.GetAssetAccountRef()->GetFullName()->c_str(), "Fixed Assets");
+    EXPECT_NE(addCopy.GetFixedAssetSalesInfo(), nullptr);
+
+    VDNItemInventoryMod mod;
+    mod.CreateAssetAccountRef()->SetFullName(&account);
+    mod.CreateParentRef()->SetFullName(&parent);
+    NotedInventoryMod modCopy;
+    static_cast<VDNItemInventoryMod&>(modCopy) = mod;
+    EXPECT_EQ(modCopy.noted, (std::vector<std::string>{"ParentRef", "AssetAccountRef"}));
+    ASSERT_NE(modCopy.GetParentRef(), nullptr);
+    EXPECT_STREQ(modCopy.GetParentRef()->GetFullName()->c_str(), "Vehicles");
+
+    // An absent child is not set: the setter is not called for it.
+    NotedInventoryMod emptyCopy;
+    static_cast<VDNItemInventoryMod&>(emptyCopy) = VDNItemInventoryMod();
+    EXPECT_TRUE(emptyCopy.noted.empty());
+    EXPECT_EQ(emptyCopy.GetAssetAccountRef(), nullptr);
+}
+
 }  // namespace

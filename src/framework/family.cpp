@@ -17,10 +17,14 @@ void TagName(int tag, zem_string& name) {
     if (!TagDefs::Lookup(static_cast<ETagID>(tag), name)) name.replace(">>>unknown tag<<<");
 }
 
-// The status code of a failure, by kind.
-int FailureCode(Rule::Kind kind) {
-    static const int codes[] = {3070, 3040, 3045, 3060, 3050, 3010, 3110, 3085, 3065};
-    return codes[kind];
+// The status code of a failure, by test.
+int FailureCode(Rule::Test test) {
+    static const int codes[] = {
+#define ZEMGEN_VALUE_KIND(test, code, passes) code,
+#include <zemgen/value_kinds.def>
+#undef ZEMGEN_VALUE_KIND
+    };
+    return codes[test];
 }
 
 }  // namespace
@@ -79,8 +83,8 @@ void BuildTexts(XMLBuilderInterface& builder, const zem_string& name, const Text
     for (const auto& entry : values) builder.AddElement(name, entry.get());
 }
 
-bool Failed(StatusRecord& status, int tag, const zem_string& value, Rule::Kind kind) {
-    status.RecordValue(FailureCode(kind), tag, value);
+bool Failed(StatusRecord& status, int tag, const zem_string& value, Rule::Test test) {
+    status.RecordValue(FailureCode(test), tag, value);
     return false;
 }
 
@@ -89,7 +93,7 @@ bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule)
     for (const auto& entry : values)
         if (!Passes(rule, *entry)) lastFailure = entry.get();
     if (!lastFailure) return true;
-    return Failed(status, tag, *lastFailure, rule.kind);
+    return Failed(status, tag, *lastFailure, rule.test);
 }
 
 }  // namespace family

@@ -114,11 +114,6 @@ void AddCopy(Children<T>& list, const T& value) {
 }
 
 template <class T>
-void CopyChild(Child<T>& to, const Child<T>& from) {
-    to.reset(from ? new T(*from) : nullptr);
-}
-
-template <class T>
 void CopyChildren(Children<T>& to, const Children<T>& from) {
     to.clear();
     to.reserve(from.size());
@@ -221,45 +216,47 @@ void BuildChildren(XMLBuilderInterface& builder, const zem_string& name, const C
 
 // --- validation ---------------------------------------------------------
 
-// What a value of one kind must satisfy, and the code a failure records.
+// What a value must satisfy: the test of its value kind, with the bounds or
+// list of its member. The tests and the codes their failures record are the
+// generator's value kinds.
 struct Rule {
-    enum Kind { String, Amount, Price, Quantity, Percent, Bool, Enum, Integer, GUID };
-    Kind kind;
+    enum Test {
+#define ZEMGEN_VALUE_KIND(test, code, passes) test,
+#include <zemgen/value_kinds.def>
+#undef ZEMGEN_VALUE_KIND
+    };
+    Test test;
     int min;
     int max;
     const zem_string* list;
 
     static Rule Text(int max) { return Rule{String, 0, max, nullptr}; }
-    static Rule Of(Kind kind) { return Rule{kind, -1, -1, nullptr}; }
+    static Rule Of(Test test) { return Rule{test, -1, -1, nullptr}; }
     static Rule OneOf(const zem_string& list) { return Rule{Enum, -1, -1, &list}; }
     static Rule Between(int min, int max) { return Rule{Integer, min, max, nullptr}; }
 };
 
 // Whether a present value satisfies the rule.
 ZEMMORLAX_HOT_INLINE bool Passes(const Rule& rule, const zem_string& value) {
-    switch (rule.kind) {
-    case Rule::String: return value.length() <= rule.max;  // ValidateString(value, 0, max)
-    case Rule::Amount: return Validator::ValidateAmount(&value, -1, -1);
-    case Rule::Price: return Validator::ValidatePrice(&value, -1, -1);
-    case Rule::Quantity: return Validator::ValidateQuantity(&value, -1, -1);
-    case Rule::Percent: return Validator::ValidatePercent(&value, -1, -1);
-    case Rule::Bool: return Validator::ValidateBool(&value);
-    case Rule::Enum: return Validator::ValidateEnum(&value, *rule.list);
-    case Rule::Integer: return Validator::ValidateInteger(&value, rule.min, rule.max);
-    case Rule::GUID: return Validator::ValidateGUID(&value);
+    switch (rule.test) {
+#define ZEMGEN_VALUE_KIND(test, code, passes) \
+    case Rule::test:                           \
+        return passes;
+#include <zemgen/value_kinds.def>
+#undef ZEMGEN_VALUE_KIND
     }
     return false;
 }
 
 // Records a failed check in the status; answers false.
-bool Failed(StatusRecord& status, int tag, const zem_string& value, Rule::Kind kind);
+bool Failed(StatusRecord& status, int tag, const zem_string& value, Rule::Test test);
 
 // An absent value passes. Inline, so that at each check, whose rule is a
 // constant, only that rule's test remains: no dispatch and no call for an
 // absent value, which most of a class's checked members are in any one
 // document. The list form tries every entry and records the last failing one.
 ZEMMORLAX_HOT_INLINE bool Check(StatusRecord& status, int tag, const Text& value, const Rule& rule) {
-    return !value || Passes(rule, *value) || Failed(status, tag, *value, rule.kind);
+    return !value || Passes(rule, *value) || Failed(status, tag, *value, rule.test);
 }
 bool Check(StatusRecord& status, int tag, const Texts& values, const Rule& rule);
 

@@ -55,16 +55,10 @@ bool StatusRecord::Report(RequestStatus& status, bool acceptsMacroCodes) const {
     if (code == 0) return false;
     status.SetStatus(code);  // handed on first, whatever the code
     switch (code) {
-        case 3010:
-        case 3020:
-        case 3040:
-        case 3045:
-        case 3050:
-        case 3060:
-        case 3065:
-        case 3070:
-        case 3085:
-        case 3110:
+#define ZEMGEN_VALUE_KIND(test, code, passes) case code:
+#include <zemgen/value_kinds.def>
+#undef ZEMGEN_VALUE_KIND
+        case 3020:  // no check makes it, but a host may store it
             status.SetParam(1, param1.get());
             status.SetParam(2, param2.get());
             return true;

@@ -665,13 +665,13 @@ NESTED_DUMP = """
       child VDNPaintAdd PaintAdd 700  # nest.schema:17 via nest.schema:21
       storage PaintAdd
     response VDNPaintAddRs element=PaintAddRs subsystem=nest for=VDNPaintAddRq  # nest.schema:18 via nest.schema:21
-      child VDNPaintAdd PaintRet None  # nest.schema:19 via nest.schema:21
+      child VDNPaintAdd PaintRet -  # nest.schema:19 via nest.schema:21
       storage PaintRet
     request VDNPaintQueryRq element=PaintQueryRq subsystem=nest response=VDNPaintListRs  # nest.schema:23
       child VDNPaintLine Filter 701  # nest.schema:24
       storage Filter
     response VDNPaintListRs element=PaintListRs subsystem=nest for=VDNPaintQueryRq  # nest.schema:25
-      list VDNPaintAdd PaintRet None  # nest.schema:26
+      list VDNPaintAdd PaintRet -  # nest.schema:26
       storage PaintRet
     """
 
@@ -825,6 +825,43 @@ class LintTableTest(unittest.TestCase):
             pattern = re.sub(r"\b[A-Z]\b", r"\\S+", pattern)
             with self.subTest(message):
                 self.assertRegex(outputs, "error: " + pattern)
+
+
+def markdown_table(path, heading):
+    """The rows of the first table after a heading, as lists of cells."""
+    with open(os.path.join(ROOT, path), encoding="utf-8") as handle:
+        text = handle.read()
+    start = text.index("| --- |", text.index(heading))
+    rows = []
+    for line in text[start:].splitlines()[1:]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip() for cell in line.strip("|").split(" | ")])
+    return rows
+
+
+class ValueKindDocsTest(unittest.TestCase):
+    """The tables that describe the value kinds agree with the generator's rows."""
+
+    def test_the_readme_lists_the_code_of_each_checked_kind(self):
+        from model import CHECKED_KINDS
+        codes = {int(row[0]) for row in markdown_table("README.md", "### Status codes")}
+        # The value checks' codes are the 3xxx ones; 0 and the macro codes are not kinds.
+        self.assertEqual({code for code in codes if 3000 <= code < 4000}, {row.code for row in CHECKED_KINDS})
+
+    def test_the_kinds_table_gives_each_kind_its_codes_and_options(self):
+        from model import VALUE_KINDS
+        seen = []
+        for cells in markdown_table(os.path.join("docs", "ARCHITECTURE.md"), "### Members"):
+            kinds = re.findall(r"`(\w+)`", cells[0])
+            seen += kinds
+            with self.subTest(kinds=kinds):
+                rows = [VALUE_KINDS[name] for name in kinds]
+                self.assertEqual([int(code) for code in re.findall(r"\b\d{4}\b", cells[1])],
+                                 [row.code for row in rows if row.checked])
+                self.assertEqual(set(re.findall(r"`(\w+)", cells[2])),
+                                 {option for row in rows for option in row.options})
+        self.assertEqual(sorted(seen), sorted(VALUE_KINDS))
 
 
 if __name__ == "__main__":

@@ -7,29 +7,62 @@ themselves are assembled here once, from the member emitters of fields.py, in
 element order.
 """
 
-import re
+from __future__ import annotations
 
-from emit import NS, emit, indent, lines
-from fields import MAC, BaseListEmitter, element_const, emitter_for, field_name
-from model import CHECK_ORDER
+from typing import TYPE_CHECKING, List, Optional
 
+if TYPE_CHECKING:
+    from fields import FieldEmitter
+    from macros import MacroFeature
+    from model import Field, Klass, MixedList, Model, Slot
+
+from emit import NS, Param, Signature, case, emit, indent, lines
+from fields import (AttributeEmitter, BaseListEmitter, ChildEmitter, ListEmitter, NullValueEmitter,
+                    RepeatedValueEmitter, ValueEmitter, element_const)
+from macros import REGISTER, MacroFeature, macro_emitter_for
+from model import CHECK_FAMILIES
+
+TEXT = Param("const zem_string*", "value")
+TAG = Param("int", "tag")
 TRAILING = [
-    ("char*", "GetID() const", "nullptr"),
-    ("bool", "AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence, "
-             "const zem_string* name)", "false"),
-    ("void", "SetSequenceNumber(const zem_string* value)", None),
-    ("bool", "IsValid()", "false"),
-    ("bool", "SetStatus(RequestStatus& status) const", "false"),
+    Signature("char*", "GetID", const=True, answer="nullptr"),
+    REGISTER,
+    Signature("void", "SetSequenceNumber", (TEXT,)),
+    Signature("bool", "IsValid", answer="false"),
+    Signature("bool", "SetStatus", (Param("RequestStatus&", "status"),), const=True, answer="false"),
 ]
 PARSE = [
-    ("SAXParseable*", "HandleAggregate(int tag)", "nullptr"),
-    ("void", "HandleElement(int tag, const zem_string* value)", None),
-    ("void", "HandleAttribute(int tag, const zem_string* value)", None),
-    ("void", "HandleEnd(int tag)", None),
+    Signature("SAXParseable*", "HandleAggregate", (TAG,), answer="nullptr"),
+    Signature("void", "HandleElement", (TAG, TEXT)),
+    Signature("void", "HandleAttribute", (TAG, TEXT)),
+    Signature("void", "HandleEnd", (TAG,)),
 ]
+BUILD = Signature("void", "Build", (Param("const zem_string&", "name"), Param("XMLBuilderInterface&", "builder")))
 
 
-def literal(text):
+def emitter_for(
+        klass: Klass,
+        field: Field,
+        model: Model,
+        macros: MacroFeature,
+        mixed: Optional[MixedList] = None,
+) -> FieldEmitter:
+    """The emitter of a member; a mixed list gets one emitter, at its first entry."""
+    if field.role == "mixed":
+        return BaseListEmitter(klass, field, model, macros, mixed)
+    if field.role == "list" and model.classes.get(field.type) is not None \
+            and model.classes[field.type].category == "base":
+        return BaseListEmitter(klass, field, model, macros)
+    if klass.ignores and field.role == "value":
+        return NullValueEmitter(klass, field, model, macros)
+    emitter = macro_emitter_for(klass, field, model, macros)
+    if emitter is not None:
+        return emitter
+    return {"value": ValueEmitter, "values": RepeatedValueEmitter, "attribute": AttributeEmitter,
+            "child": ChildEmitter, "list": ListEmitter}[field.role](klass, field, model, macros)
+
+
+def literal(text: str) -> str:
     """A name's literal and its length, so that no constructor measures it."""
     return '"%s", %d' % (text, len(text.encode()))
 
@@ -43,120 +76,87 @@ class ClassEmitter:
     has_sequence = True
     dtor_override = ""
 
-    def __init__(self, klass, model):
-        self.k = klass
+    def __init__(self, klass: Klass, model: Model) -> None:
+        self.klass = klass
         self.model = model
-        self.c = klass.name
-        self.fields = [emitter_for(klass, f, model, mixed) for f, mixed in klass.members()]
+        self.cname = klass.name
+        self.macros = MacroFeature(klass, model)
+        self.fields = [emitter_for(klass, f, model, self.macros, mixed) for f, mixed in klass.members()]
 
     @property
-    def builds(self):
-        return not self.k.keep_build and not self.k.parse_only
+    def builds(self) -> bool:
+        return not self.klass.keep_build and not self.klass.parse_only
 
     @property
-    def uses_macros(self):
+    def uses_macros(self) -> Optional[bool]:
         """Whether the class's code calls the macro runtime."""
-        k = self.k
-        return k.defines or k.uses or k.owns_map or k.registers is not None or bool(k.expanding) or any(
-            f.flag("numbered") or f.flag("numbered-add") for f in k.fields)
+        return self.macros.used
 
     # --- what a category states ---
-    def bases(self):
-        if self.k.parse_only:
+    def bases(self) -> str:
+        if self.klass.parse_only:
             return "public SAXParseable"
         return "public SAXParseable, public XMLBuildable"
 
-    def ctor_declaration(self):
-        if self.k.defines:
-            # Made with the map of the request being parsed, to record into.
-            return "%s();\nexplicit %s(MsgSetRequest::MacroMap* map);" % (self.c, self.c)
-        return "%s();" % self.c
+    def ctor_declaration(self) -> str:
+        return "\n".join(["%s();" % self.cname] + self.macros.constructor_declarations(self.cname))
 
-    def name_declarations(self):
+    def name_declarations(self) -> List[str]:
         return ["void Clean();"]
 
-    def identity_declarations(self):
-        return ["void SetSequenceNumber(const zem_string* value);\n"] + self.macro_declarations()
+    def identity_declarations(self) -> List[str]:
+        return ["void SetSequenceNumber(const zem_string* value);\n"] + self.macros.declarations()
 
-    def macro_declarations(self):
-        out = []
-        if self.k.registers is not None:
-            out.append("bool %s;\n" % TRAILING[1][1])
-        if self.k.expanding and not self.k.uses:
-            out.append("bool ExpandAllMacros();\n")
-        return out
-
-    def macro_definitions(self):
-        k, c = self.k, self.c
-        out = ""
-        if k.registers is not None:
-            r = k.registers
-            ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
-            asks = "".join(", " + field_name(name) for name in r.asks)
-            out += emit("""
-                bool $c::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
-                                      const zem_string* name) {
-                    return $mac::RegisterOrOffer({field, kind, sequence, name}, "$c::AddToMacroMap", "$kind",
-                                                m_SequenceNumber.get(), {$ids}$asks);
-                }
-                """, c=c, mac=MAC, kind=r.kind, ids=ids, asks=asks)
-        if k.expanding and not k.uses:
-            f = k.expanding[0]
-            helper = "ExpandEach" if f.role == "list" else "ExpandChild"
-            out += "bool %s::ExpandAllMacros() { return %s::%s(%s); }\n" % (c, MAC, helper, field_name(f.name))
-        return out
-
-    def validate_override(self):
+    def validate_override(self) -> str:
         return ""
 
-    def private_head(self):
+    def private_head(self) -> List[str]:
         return []
 
-    def defaults(self):
+    def defaults(self) -> List[str]:
         """What InitData sets after freeing: a new object has nothing to free,
         so its constructors set these alone."""
-        return [line for f in self.fields for line in f.init()] + self.init_tail()
+        return self.init_tail()
 
-    def ctor_body(self):
+    def ctor_body(self) -> str:
         body = self.defaults()
         if not body:
             return "{}"
         return "{ %s }" % " ".join(body)
 
-    def ctor_definition(self):
-        out = "%s::%s() %s" % (self.c, self.c, self.ctor_body())
-        if self.k.defines:
-            out += "\n%s::%s(MsgSetRequest::MacroMap* map) : m_LentMap(map) %s" % (self.c, self.c, self.ctor_body())
-        return out
+    def ctor_definition(self) -> str:
+        return "%s::%s() %s" % (self.cname, self.cname, self.ctor_body()) + self.macros.constructor_definitions(
+            self.cname, self.ctor_body())
 
-    def copy_init(self):
-        if self.k.parse_only:
+    def copy_init(self) -> str:
+        if self.klass.parse_only:
             return ": SAXParseable(other)"
         return ": SAXParseable(other), XMLBuildable(other)"
 
-    def assign_base(self):
-        return ""
+    def assign_base(self) -> List[str]:
+        """What assignment runs before it frees and copies."""
+        return []
 
-    def init_tail(self):
+    def init_tail(self) -> List[str]:
         return ['m_SequenceNumber.reset(new zem_string("0", 1));']
 
-    def own_frees(self):
+    def own_frees(self) -> List[str]:
         return ["m_SequenceNumber.reset();", "%s::ResetStatus(m_Status);" % NS]
 
-    def own_copies(self):
+    def own_copies(self) -> List[str]:
         return ["if (other.m_SequenceNumber) SetSequenceNumber(other.m_SequenceNumber.get());"]
 
-    def own_definitions(self):
+    def own_definitions(self) -> str:
         return emit("""
-            void $c::Clean() {
+            void $cls::Clean() {
                 FreeData();
                 InitData();
             }
 
-            void $c::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
-            """, c=self.c, ns=NS) + self.macro_definitions()
+            void $cls::SetSequenceNumber(const zem_string* value) { $ns::SetOptionalText(m_SequenceNumber, value); }
+            """, cls=self.cname, ns=NS) + self.macros.definitions()
 
-    def attribute_handler(self, cases):
+    def attribute_handler(self, cases: List[str]) -> str:
         if not cases:
             return "%s::ThrowUnexpected(tag, value);\n" % NS
         return emit("""
@@ -167,12 +167,12 @@ class ClassEmitter:
             }
             """, cases="\n".join(cases), ns=NS)
 
-    def build_body(self, attributes, elements):
+    def build_body(self, attributes: List[str], elements: List[str]) -> str:
         return lines(["builder.BeginAggregate(name);"] + attributes + elements + ["builder.EndAggregate(name);"])
 
     # --- the class declaration ---
-    def declaration(self):
-        c = self.c
+    def declaration(self) -> str:
+        c = self.cname
         public = [self.ctor_declaration(), "%s(const %s& other);" % (c, c),
                   "~%s()%s;" % (c, self.dtor_override), "%s& operator=(const %s& other);" % (c, c), "",
                   "void InitData();"]
@@ -181,10 +181,7 @@ class ClassEmitter:
         public += [f.declaration() for f in self.fields]
         public += self.identity_declarations()
         if self.parses:
-            public += ["SAXParseable* HandleAggregate(int tag) override;",
-                       "void HandleElement(int tag, const zem_string* value) override;",
-                       "void HandleAttribute(int tag, const zem_string* value) override;",
-                       "void HandleEnd(int tag) override;"]
+            public += ["%s %s override;" % (sig.returns, sig.declarator()) for sig in PARSE]
         if self.builds:
             if self.attribute_builds():
                 public.append("// Writes the attributes of the element Build has just begun.")
@@ -196,11 +193,11 @@ class ClassEmitter:
 
         private = ["void FreeData();", "void CopyData(const %s& other);" % c]
         if self.validates:
-            private += ["bool Validate%s();" % label for label, _ in CHECK_ORDER]
+            private += ["bool Validate%s();" % family for family in CHECK_FAMILIES]
         private.append("")
         private += self.private_head()
         by_name = {f.key: f for f in self.fields}
-        for name in self.k.layout:
+        for name in self.klass.layout:
             if name == "SequenceNumber":
                 if self.has_sequence:
                     private.append("std::unique_ptr<zem_string> m_SequenceNumber;")
@@ -216,11 +213,12 @@ class ClassEmitter:
             $public
             private:
             $private};
-            """, loc=self.k.loc.where(), name=c, bases=self.bases(), final=self.final,
+            """, loc="<%s> (%s)" % (self.klass.element, self.klass.subsystem), name=c, bases=self.bases(),
+                    final=self.final,
                     public=indent("\n".join(public).rstrip() + "\n"), private=indent(lines(private)))
 
     # --- the definitions ---
-    def definitions(self):
+    def definitions(self) -> str:
         pieces = [self.lifecycle()] + [f.definition() for f in self.fields]
         if self.parses:
             pieces.append(self.parse_definitions())
@@ -228,10 +226,10 @@ class ClassEmitter:
             pieces.append(self.build_definition())
         if self.validates:
             pieces.append(self.validation_definitions())
-        return "// %s  %s %s\n\n" % (self.k.loc.where(), self.k.category, self.c) + "\n".join(pieces)
+        return "// %s  %s %s\n\n" % (self.klass.loc.where(), self.klass.category, self.cname) + "\n".join(pieces)
 
-    def lifecycle(self):
-        c = self.c
+    def lifecycle(self) -> str:
+        c = self.cname
         frees = [line for f in self.fields for line in f.free()] + self.own_frees()
         copies = [line for f in self.fields for line in f.copy()] + self.own_copies()
         if not copies:
@@ -239,35 +237,34 @@ class ClassEmitter:
         init = self.defaults()
         out = emit("""
             $ctor
-            $c::$c(const $c& other) $copy_init { CopyData(other); }
-            $c::~$c() { FreeData(); }
+            $cls::$cls(const $cls& other) $copy_init { CopyData(other); }
+            $cls::~$cls() { FreeData(); }
 
-            $c& $c::operator=(const $c& other) {
+            $cls& $cls::operator=(const $cls& other) {
                 if (this != &other) {
-                    ${assign_base}FreeData();
-                    CopyData(other);
-                }
+            $assign    }
                 return *this;
             }
 
             // Frees what a filled object holds first, so it is safe at any time.
-            void $c::InitData() {
+            void $cls::InitData() {
                 FreeData();
             $init}
 
-            void $c::FreeData() {
+            void $cls::FreeData() {
             $frees}
 
-            void $c::CopyData(const $c& other) {
+            void $cls::CopyData(const $cls& other) {
                 InitData();
             $copies}
 
-            """, c=c, ctor=self.ctor_definition(), copy_init=self.copy_init(), assign_base=self.assign_base(),
+            """, cls=c, ctor=self.ctor_definition(), copy_init=self.copy_init(),
+                   assign=indent(lines(self.assign_base() + ["FreeData();", "CopyData(other);"]), 8),
                    init=indent(lines(init)), frees=indent(lines(frees)), copies=indent(lines(copies)))
         return out + self.own_definitions()
 
-    def parse_definitions(self):
-        c = self.c
+    def parse_definitions(self) -> str:
+        c = self.cname
         after = [line for f in self.fields for line in f.element_after()]
         # With something to do after any value, a case ends in break instead.
         end = "break;" if after else "return;"
@@ -284,87 +281,88 @@ class ClassEmitter:
                 $after""", cases="\n".join(element_cases), ns=NS, after=lines(after))
         else:
             handle_element = "%s::ThrowUnexpected(tag, value);\n" % NS
-        if self.k.has_children:
+        if self.klass.has_children:
             handle_aggregate = emit("""
                 switch (tag) {
                 $cases
                 default:
-                    return $ns::WarnUnexpected("$c::HandleAggregate", tag);
+                    return $ns::WarnUnexpected("$cls::HandleAggregate", tag);
                 }
-                """, cases="\n".join(aggregate_cases), ns=NS, c=c)
+                """, cases="\n".join(aggregate_cases), ns=NS, cls=c)
         else:
             handle_aggregate = "return %s::IgnoreAggregate(tag);\n" % NS
         handle_attribute = self.attribute_handler(attribute_cases)
         return emit("""
-            SAXParseable* $c::HandleAggregate(int tag) {
+            SAXParseable* $cls::HandleAggregate(int tag) {
             $aggregate}
 
-            void $c::HandleElement(int tag, const zem_string* value) {
+            void $cls::HandleElement(int tag, const zem_string* value) {
             $element}
 
-            void $c::HandleAttribute(int tag, const zem_string* value) {
+            void $cls::HandleAttribute(int tag, const zem_string* value) {
             $attribute}
 
-            void $c::HandleEnd(int tag) { $ns::Ignore(tag); }
-            """, c=c, aggregate=indent(handle_aggregate), element=indent(handle_element),
+            void $cls::HandleEnd(int tag) { $ns::Ignore(tag); }
+            """, cls=c, aggregate=indent(handle_aggregate), element=indent(handle_element),
                     attribute=indent(handle_attribute), ns=NS)
 
-    def attribute_builds(self):
+    def attribute_builds(self) -> List[str]:
         return [b for b in (f.build_attribute() for f in self.fields) if b]
 
-    def build_definition(self):
+    def build_definition(self) -> str:
         attributes = self.attribute_builds()
         elements = [b for b in (f.build() for f in self.fields) if b]
         out = ""
         if attributes:
             out = emit("""
-                void $c::AddAttributes(XMLBuilderInterface& builder) {
+                void $cls::AddAttributes(XMLBuilderInterface& builder) {
                 $body}
 
-                """, c=self.c, body=indent(lines(attributes)))
+                """, cls=self.cname, body=indent(lines(attributes)))
         return out + emit("""
-            void $c::Build(const zem_string& name, XMLBuilderInterface& builder) {
+            void $cls::Build(const zem_string& name, XMLBuilderInterface& builder) {
             $body}
-            """, c=self.c, body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
+            """, cls=self.cname,
+                    body=indent(self.build_body(["AddAttributes(builder);"] if attributes else [], elements)))
 
-    def validation_definitions(self):
-        c = self.c
+    def validation_definitions(self) -> str:
+        c = self.cname
         checks = [chk for chk in (f.check() for f in self.fields) if chk]
         out = []
         steps = []
-        for label, _ in CHECK_ORDER:
-            calls = [call for lbl, call in checks if lbl == label]
+        for label in CHECK_FAMILIES:
+            calls = [call for family, call in checks if family == label]
             if not calls:
                 out.append("bool %s::Validate%s() { return true; }\n" % (c, label))
                 continue
             steps.append("if (!Validate%s()) return false;" % label)
             out.append(emit("""
-                bool $c::Validate$label() {
+                bool $cls::Validate$label() {
                 $body    return $ns::Passed(m_Status);
                 }
-                """, c=c, label=label, body=indent(lines("if (!%s) return false;" % call for call in calls)),
+                """, cls=c, label=label, body=indent(lines("if (!%s) return false;" % call for call in calls)),
                             ns=NS))
         valid = [v for v in (f.valid() for f in self.fields) if v]
         reports = [r for r in (f.report() for f in self.fields) if r]
         first = [line for f in self.fields for line in f.valid_first()]
         is_valid = lines(first + steps + valid + ["return true;"])
         set_status = lines(["if (m_Status.code != 0) return m_Status.Report(status, %s);"
-                            % ("true" if self.k.defines else "false")] + reports + ["return false;"])
+                            % ("true" if self.macros.reports_macro_codes else "false")] + reports + ["return false;"])
         out.append(emit("""
-            bool $c::IsValid() {
+            bool $cls::IsValid() {
             $is_valid}
 
-            bool $c::SetStatus(RequestStatus& status) const {
+            bool $cls::SetStatus(RequestStatus& status) const {
             $set_status}
-            """, c=c, is_valid=indent(is_valid), set_status=indent(set_status)))
+            """, cls=c, is_valid=indent(is_valid), set_status=indent(set_status)))
         return "\n".join(out)
 
-    def element_names(self):
+    def element_names(self) -> List[str]:
         # A kind table names its elements even where the class does not build.
         return [name for f in self.fields for name in f.element_names()
                 if self.builds or isinstance(f, BaseListEmitter)]
 
-    def tables(self):
+    def tables(self) -> str:
         return "".join(f.tables() for f in self.fields)
 
 
@@ -375,130 +373,119 @@ class KindEmitter(ClassEmitter):
     dtor_override = " override"
     final = ""
 
-    def bases(self):
-        return "public %s" % self.k.base
+    def bases(self) -> str:
+        return "public %s" % self.klass.base
 
-    def identity_declarations(self):
-        out = ["%s %s override;" % (r, d) for r, d, _ in TRAILING if not d.startswith(("IsValid", "SetStatus"))]
+    def identity_declarations(self) -> List[str]:
+        out = ["%s %s override;" % (sig.returns, sig.declarator()) for sig in TRAILING
+               if sig.name not in ("IsValid", "SetStatus")]
+        out += self.macros.declarations()
         out.append("")
-        if self.k.hidden:
+        if self.klass.hidden:
             out.append("// Overloads of the base that this kind does not have stay reachable.")
-            out += ["using %s::%s;" % (self.k.base, fn) for fn in self.k.hidden]
+            out += ["using %s::%s;" % (self.klass.base, fn) for fn in self.klass.hidden]
             out.append("")
         return out
 
-    def validate_override(self):
+    def validate_override(self) -> str:
         return " override"
 
-    def copy_init(self):
-        return ": %s(other)" % self.k.base
+    def copy_init(self) -> str:
+        return ": %s(other)" % self.klass.base
 
-    def macro_declarations(self):
-        # AddToMacroMap is a slot of the base, declared with the others.
-        return [d for d in super().macro_declarations() if "AddToMacroMap" not in d]
-
-    def own_definitions(self):
+    def own_definitions(self) -> str:
         out = super().own_definitions() + emit("""
-            char* $c::GetID() const {
+            char* $cls::GetID() const {
                 static char id[] = "$id";
                 return id;
             }
-            """, c=self.c, id=self.k.id_text)
-        if self.k.registers is None:
-            out += "\n" + emit("""
-                bool $c::AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) {
-                    return false;
-                }
-                """, c=self.c)
-        return out
+            """, cls=self.cname, id=self.klass.id_text)
+        return out + self.macros.kind_definitions()
 
 
-class RequestEmitter(ClassEmitter):
+class MessageEmitter(ClassEmitter):
+    """What a request and a response share: a message base of zemcore, the
+    element name it holds, no sequence number, and its part in the macro
+    feature declared and defined beside its name."""
+
     final = ""
     has_sequence = False
     dtor_override = " override"
+    message_base = ""  # MsgSetRequest or MsgSetResponse
+    side = ""  # Rq or Rs: its name member and getter
 
-    @property
-    def builds(self):
-        return False
+    def name_declarations(self) -> List[str]:
+        return ["const zem_string& Get%sName() const override;" % self.side]
 
-    def bases(self):
-        return "public MsgSetRequest, public SAXParseable"
-
-    def name_declarations(self):
-        return ["const zem_string& GetRqName() const override;"]
-
-    def identity_declarations(self):
-        out = []
-        if self.k.owns_map:
-            out += ["MacroMap* GetMacroMap() override;", "bool RequiresResponseBuilding() const override;"]
-        if self.k.expanding:
-            out.append("bool ExpandAllMacros() override;")
+    def identity_declarations(self) -> List[str]:
+        out = self.macros.declarations()
         return out + ([""] if out else [])
 
-    def validate_override(self):
-        return " override"
+    def private_head(self) -> List[str]:
+        return ["zem_string m_%sName;" % self.side] + self.macros.private_members()
 
-    def private_head(self):
-        # The map of the definitions its input records: keys and names owned.
-        return ["zem_string m_RqName;"] + (["MacroMap m_MacroMap;"] if self.k.owns_map else [])
+    def assign_base(self) -> List[str]:
+        return ["%s::operator=(other);" % self.message_base]
 
-    def ctor_definition(self):
-        return "%s::%s() : m_RqName(%s) %s" % (self.c, self.c, literal(self.k.element), self.ctor_body())
-
-    def copy_init(self):
-        return ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
-
-    def assign_base(self):
-        return "MsgSetRequest::operator=(other);\n        "
-
-    def init_tail(self):
+    def init_tail(self) -> List[str]:
         return []
 
-    def own_frees(self):
-        return ["%s::ResetStatus(m_Status);" % NS] + (["%s::FreeMap(m_MacroMap);" % MAC] if self.k.owns_map else [])
+    def own_frees(self) -> List[str]:
+        return (["%s::ResetStatus(m_Status);" % NS] if self.validates else []) + self.macros.frees()
 
-    def own_copies(self):
-        return ["m_Status.CopyFrom(other.m_Status);"] + (
-            ["%s::CopyMap(m_MacroMap, other.m_MacroMap);" % MAC] if self.k.owns_map else [])
+    def own_copies(self) -> List[str]:
+        return (["m_Status.CopyFrom(other.m_Status);"] if self.validates else []) + self.macros.copies()
 
-    def own_definitions(self):
-        c = self.c
-        out = "const zem_string& %s::GetRqName() const { return m_RqName; }\n" % c
-        if self.k.owns_map:
-            out += emit("""
-                MsgSetRequest::MacroMap* $c::GetMacroMap() { return &m_MacroMap; }
-                bool $c::RequiresResponseBuilding() const { return !m_MacroMap.empty(); }
-                """, c=c)
-        if self.k.expanding:
-            out += "bool %s::ExpandAllMacros() { return %s::ExpandChild(%s); }\n" % (
-                c, MAC, field_name(self.k.expanding[0].name))
-        return out
+    def own_definitions(self) -> str:
+        return "const zem_string& %s::Get%sName() const { return m_%sName; }\n" % (
+            self.cname, self.side, self.side) + self.macros.definitions()
 
-    def parse_definitions(self):
-        if not self.k.ignores:
+
+class RequestEmitter(MessageEmitter):
+    message_base = "MsgSetRequest"
+    side = "Rq"
+
+    @property
+    def builds(self) -> bool:
+        return False
+
+    def bases(self) -> str:
+        return "public MsgSetRequest, public SAXParseable"
+
+    def validate_override(self) -> str:
+        return " override"
+
+    def ctor_definition(self) -> str:
+        return "%s::%s() : m_RqName(%s) %s" % (self.cname, self.cname, literal(self.klass.element), self.ctor_body())
+
+    def copy_init(self) -> str:
+        return ": MsgSetRequest(other), SAXParseable(other), m_RqName(other.m_RqName)"
+
+    def parse_definitions(self) -> str:
+        if not self.klass.ignores:
             return super().parse_definitions()
         return emit("""
-            SAXParseable* $c::HandleAggregate(int tag) { return $ns::IgnoreAggregate(tag); }
-            void $c::HandleElement(int, const zem_string*) {}
-            void $c::HandleAttribute(int, const zem_string*) {}
-            void $c::HandleEnd(int tag) { $ns::Ignore(tag); }
-            """, c=self.c, ns=NS)
+            SAXParseable* $cls::HandleAggregate(int tag) { return $ns::IgnoreAggregate(tag); }
+            void $cls::HandleElement(int, const zem_string*) {}
+            void $cls::HandleAttribute(int, const zem_string*) {}
+            void $cls::HandleEnd(int tag) { $ns::Ignore(tag); }
+            """, cls=self.cname, ns=NS)
 
-    def validation_definitions(self):
-        if not self.k.ignores:
+    def validation_definitions(self) -> str:
+        if not self.klass.ignores:
             return super().validation_definitions()
         # Nothing kept, so nothing fails and there is no status to hand on.
-        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.c, label) for label, _ in CHECK_ORDER) + \
+        return "\n".join("bool %s::Validate%s() { return true; }\n" % (self.cname, family)
+                         for family in CHECK_FAMILIES) + \
             "\n" + emit("""
-            bool $c::IsValid() { return true; }
+            bool $cls::IsValid() { return true; }
 
-            bool $c::SetStatus(RequestStatus&) const { return false; }
-            """, c=self.c)
+            bool $cls::SetStatus(RequestStatus&) const { return false; }
+            """, cls=self.cname)
 
-    def attribute_handler(self, cases):
+    def attribute_handler(self, cases: List[str]) -> str:
         if cases:
-            return super().attribute_handler(["case TAG_requestID:\n    SetRequestID(value);\n    return;"] + cases)
+            return super().attribute_handler([case("TAG_requestID", "SetRequestID(value);", "return;")] + cases)
         return emit("""
             if (tag == TAG_requestID) {
                 SetRequestID(value);
@@ -508,146 +495,93 @@ class RequestEmitter(ClassEmitter):
             """, ns=NS)
 
 
-class ResponseEmitter(ClassEmitter):
-    final = ""
-    has_sequence = False
+class ResponseEmitter(MessageEmitter):
     parses = False
     validates = False
-    dtor_override = " override"
+    message_base = "MsgSetResponse"
+    side = "Rs"
 
-    def bases(self):
+    def bases(self) -> str:
         return "public MsgSetResponse, public XMLBuildable"
 
-    def ctor_declaration(self):
-        return "explicit %s(%s* request);" % (self.c, self.k.request)
+    def ctor_declaration(self) -> str:
+        return "explicit %s(%s* request);" % (self.cname, self.klass.request)
 
-    def name_declarations(self):
-        return ["const zem_string& GetRsName() const override;"]
-
-    def identity_declarations(self):
-        return []
-
-    def private_head(self):
-        return ["zem_string m_RsName;"]
-
-    def ctor_definition(self):
+    def ctor_definition(self) -> str:
         return "%s::%s(%s* request) : MsgSetResponse(request), m_RsName(%s) %s" % (
-            self.c, self.c, self.k.request, literal(self.k.element), self.ctor_body())
+            self.cname, self.cname, self.klass.request, literal(self.klass.element), self.ctor_body())
 
-    def copy_init(self):
+    def copy_init(self) -> str:
         return ": MsgSetResponse(other), XMLBuildable(other), m_RsName(other.m_RsName)"
 
-    def assign_base(self):
-        return "MsgSetResponse::operator=(other);\n        "
-
-    def init_tail(self):
-        return []
-
-    def own_frees(self):
-        return []
-
-    def own_copies(self):
-        return []
-
-    @property
-    def registers_from(self):
-        """The result an add response registers the request's definitions with."""
-        request = self.model.classes.get(self.k.request)
-        if request is None or not request.owns_map:
-            return None
-        return next((f for f in self.k.fields if f.role == "child"), None)
-
-    @property
-    def uses_macros(self):
-        return self.registers_from is not None
-
-    def identity_declarations(self):
-        return ["bool AddMacroDefinitions() override;", ""] if self.registers_from else []
-
-    def own_definitions(self):
-        out = "const zem_string& %s::GetRsName() const { return m_RsName; }\n" % self.c
-        result = self.registers_from
-        if result is not None:
-            out += "bool %s::AddMacroDefinitions() { return %s::AddDefinitions(%s.get(), GetRequest()); }\n" % (
-                self.c, MAC, field_name(result.name))
-        return out
-
-    def build_body(self, attributes, elements):
+    def build_body(self, attributes: List[str], elements: List[str]) -> str:
         # A response writes its members with no wrapper of its own.
         if not elements:
             return "(void)name;\n(void)builder;\n"
         return lines(["(void)name;"] + elements)
 
 
-def slot_signature(slot):
-    """(return type, declarator, placeholder answer) of a base slot."""
+def slot_signature(slot: Slot) -> Signature:
+    """The virtual operation a base slot declares, with its placeholder answer."""
     t = "zem_string" if slot.type == "text" else slot.type
     n = slot.name
     return {
-        "create": ("%s*" % t, "Create%s()" % n, "nullptr"),
-        "get": ("%s*" % t, "Get%s() const" % n, "nullptr"),
-        "set": ("void", "Set%s(const %s* value)" % (n, t), None),
-        "count": ("int", "GetNum%ss() const" % n, "0"),
-        "at": ("%s*" % t, "Get%s(int index) const" % n, "nullptr"),
-        "add": ("void", "Add%s(const %s& value)" % (n, t), None),
+        "create": Signature("%s*" % t, "Create%s" % n, answer="nullptr"),
+        "get": Signature("%s*" % t, "Get%s" % n, const=True, answer="nullptr"),
+        "set": Signature("void", "Set%s" % n, (Param("const %s*" % t, "value"),)),
+        "count": Signature("int", "GetNum%ss" % n, const=True, answer="0"),
+        "at": Signature("%s*" % t, "Get%s" % n, (Param("int", "index"),), const=True, answer="nullptr"),
+        "add": Signature("void", "Add%s" % n, (Param("const %s&" % t, "value"),)),
     }[slot.op]
-
-
-def _unnamed(declarator):
-    return re.sub(r"(\w[\w:<>]*[*&]?)\s+(tag|value|index|field|kind|sequence|name|builder|status)\b",
-                  r"\1", declarator)
 
 
 class BaseEmitter(ClassEmitter):
     """A polymorphic base: its slots in order, then the implicit operations."""
 
-    def __init__(self, klass, model):
-        self.k = klass
+    def __init__(self, klass: Klass, model: Model) -> None:
+        self.klass = klass
         self.model = model
-        self.c = klass.name
+        self.cname = klass.name
         self.fields = []
 
-    def declaration(self):
-        k = self.k
+    def declaration(self) -> str:
+        k = self.klass
         public = ["%s();" % k.name, "%s(const %s& other);" % (k.name, k.name),
                   "%s& operator=(const %s& other);" % (k.name, k.name), ""]
         tail = " = 0;" if k.pure else ";"
-        public += ["%s %s override%s" % (r, d, tail) for r, d, _ in PARSE]
+        public += ["%s %s override%s" % (sig.returns, sig.declarator(), tail) for sig in PARSE]
         public.append("virtual ~%s();" % k.name)
-        public += ["virtual %s %s%s" % (r, d, tail) for r, d, _ in (slot_signature(sl) for sl in k.slots)]
-        public += ["virtual %s %s%s" % (r, d, tail) for r, d, _ in TRAILING]
-        public.append("void Build(const zem_string& name, XMLBuilderInterface& builder) override%s" % tail)
+        public += ["virtual %s %s%s" % (sig.returns, sig.declarator(), tail)
+                   for sig in [slot_signature(sl) for sl in k.slots] + TRAILING]
+        public.append("%s %s override%s" % (BUILD.returns, BUILD.declarator(), tail))
         return emit("""
-            // $loc
-            // A polymorphic base: its kinds override the operations they have$what.
+            // A polymorphic base ($subsystem): its kinds override the operations they have$what.
             class ZEMMORLAX_API $name : public SAXParseable, public XMLBuildable {
             public:
             $public};
-            """, loc=k.loc.where(), name=k.name, public=indent(lines(public)),
+            """, subsystem=k.subsystem, name=k.name, public=indent(lines(public)),
                     what="" if k.pure else "; the others assert and answer a null value")
 
-    def definitions(self):
-        c = self.c
+    def definitions(self) -> str:
+        c = self.cname
         out = [emit("""
-            $c::$c() {}
-            $c::$c(const $c& other) : SAXParseable(other), XMLBuildable(other) {}
-            $c& $c::operator=(const $c&) { return *this; }
-            $c::~$c() {}
-            """, c=c)]
-        if not self.k.pure:
-            ops = list(PARSE) + [slot_signature(sl) for sl in self.k.slots] + list(TRAILING)
-            ops.append(("void", "Build(const zem_string& name, XMLBuilderInterface& builder)", None))
-            for r, d, answer in ops:
-                body = "ZEMMORLAX_ASSERT(false);" + (" return %s;" % answer if answer else "")
+            $cls::$cls() {}
+            $cls::$cls(const $cls& other) : SAXParseable(other), XMLBuildable(other) {}
+            $cls& $cls::operator=(const $cls&) { return *this; }
+            $cls::~$cls() {}
+            """, cls=c)]
+        if not self.klass.pure:
+            for sig in PARSE + [slot_signature(sl) for sl in self.klass.slots] + TRAILING + [BUILD]:
+                body = "ZEMMORLAX_ASSERT(false);" + (" return %s;" % sig.answer if sig.answer else "")
                 # Parameters stay unnamed: a placeholder looks at nothing.
-                out.append("%s %s::%s { %s }\n" % (r, c, _unnamed(d), body))
-        return "// %s  base %s\n\n" % (self.k.loc.where(), c) + "".join(out)
+                out.append("%s %s::%s { %s }\n" % (sig.returns, c, sig.declarator(named=False), body))
+        return "// %s  base %s\n\n" % (self.klass.loc.where(), c) + "".join(out)
 
-    def element_names(self):
+    def element_names(self) -> List[str]:
         return []
 
 
-def emitter_for_class(klass, model):
+def emitter_for_class(klass: Klass, model: Model) -> ClassEmitter:
     if klass.category == "base":
         return BaseEmitter(klass, model)
     if klass.category == "request":

@@ -6,11 +6,19 @@ in full. What makes an element confidential is its name, wherever a class
 holds it, so the schema says it once per element rather than per member.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Dict, List
+
 from emit import lines
 from tables import BANNER
 
+if TYPE_CHECKING:
+    from model import Field, Loc, Model
+    from reader import Diagnostics, Line
 
-def mark(line, marks, diag):
+
+def mark(line: Line, marks: Dict[str, Loc], diag: Diagnostics) -> None:
     """Takes one `confidential <Element>` line into marks: name -> Loc."""
     if len(line.words) != 2:
         diag.error(line.loc, "expected 'confidential <Element>'")
@@ -22,10 +30,10 @@ def mark(line, marks, diag):
     marks[name] = line.at(1)
 
 
-def check_confidential(model, diag):
+def check_confidential(model: Model, diag: Diagnostics) -> None:
     """Only a value's text is ever masked, so a mark on anything else, or on a
     name no class parses, protects nothing."""
-    carriers = {}
+    carriers: Dict[str, List[Field]] = {}
     for k in model.classes.values():
         for f in k.fields:
             carriers.setdefault(f.name, []).append(f)
@@ -41,7 +49,7 @@ def check_confidential(model, diag):
                            (loc, "marked confidential here"))
 
 
-def confidential_table(model):
+def confidential_table(model: Model) -> str:
     """ZEMCORE_CONFIDENTIAL(TAG_<Name>) per confidential element, by tag."""
     numbers = {t.name: number for number, t in model.tags.items()}
     names = sorted(model.confidential, key=lambda name: (numbers.get(name, -1), name))

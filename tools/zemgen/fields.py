@@ -2,457 +2,357 @@
 
 A class emitter walks its members in element order and asks each member's
 emitter for its part of every function: storage, declaration, definition,
-init, free, copy, element case, attribute case, aggregate case, build, check
-and report. A hook a kind has no part in answers nothing. A new member kind
-is one new emitter and a row in `emitter_for`.
+free, copy, element case, attribute case, aggregate case, build, check and
+report. A hook a kind has no part in answers nothing. A new member kind is
+one new emitter and a row in `emitter_for` (classes.py). What a member does
+for the macro feature it asks of the class's `MacroFeature` (macros.py).
 """
 
-from emit import NS, emit, lines
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, FrozenSet, List, Optional, Tuple
+
+if TYPE_CHECKING:
+    from macros import MacroFeature
+    from model import Field, Klass, MixedList, Model
+
+from emit import NS, case, emit, fill, lines
 from model import accessor_stem
 
 
-def tag_const(name):
+def tag_const(name: str) -> str:
     return "TAG_" + name
 
 
-def element_const(name):
+def element_const(name: str) -> str:
     return "kElement_" + name
 
 
-def field_name(name):
+def field_name(name: str) -> str:
     return "m_" + name
 
 
 class FieldEmitter:
     """A member: its storage, accessors and its share of the class's functions."""
 
-    def __init__(self, klass, field, model):
-        self.k = klass
-        self.f = field
+    def __init__(self, klass: Klass, field: Field, model: Model, macros: MacroFeature) -> None:
+        self.klass = klass
+        self.field = field
         self.model = model
-        self.c = klass.name
+        self.macros = macros  # the class's part in the macro feature
+        self.cname = klass.name
         self.key = field.name  # the member's name in the layout and the overrides
-        self.n = field.name  # what its accessors are named after
-        self.m = field_name(field.name)
+        self.stem = field.name  # what its accessors are named after
+        self.member = field_name(field.name)
 
     # The names Build writes; the source defines a constant for each.
-    def element_names(self):
-        return [self.n]
+    def element_names(self) -> List[str]:
+        return [self.stem]
 
-    def describe(self, f=None):
-        f = f or self.f
+    def describe(self, f: Optional[Field] = None) -> str:
+        f = f or self.field
         tag = "tag %d" % f.tag if f.tag is not None else "not parsed"
-        return "// %s  %s (%s): %s" % (f.loc.where(), f.name, tag, self.what(f))
+        # The installed header cites the element, not the schema line.
+        name = f.name if f.role == "attribute" else "<%s>" % f.name
+        return "// %s (%s): %s" % (name, tag, self.what(f))
 
-    def what(self, f):
-        return f.kind
+    def what(self, f: Field) -> str:
+        return f.type
 
-    def accessor_lines(self):
+    def accessor_lines(self) -> List[Tuple[str, str]]:
         """(op, declaration without ';') of each accessor, in declaration order."""
         return []
 
-    def _declare(self, accessors, overrides):
+    def _declare(self, accessors: List[Tuple[str, str]], overrides: FrozenSet[str]) -> str:
         return lines(d + (" override;" if op in overrides else ";") for op, d in accessors)
 
-    def overrides(self, name=None):
-        return self.k.overrides.get(name or self.key, frozenset())
+    def overrides(self, name: Optional[str] = None) -> FrozenSet[str]:
+        return self.klass.overrides.get(name or self.key, frozenset())
 
     # --- hooks ---
-    def storage(self):
+    def storage(self) -> List[str]:
         return []
 
-    def declaration(self):
+    def declaration(self) -> str:
         return self.describe() + "\n" + self._declare(self.accessor_lines(), self.overrides())
 
-    def definition(self):
+    def definition(self) -> str:
         return ""
 
-    def init(self):
+    def free(self) -> List[str]:
+        return ["%s.reset();" % self.member]
+
+    def copy(self) -> List[str]:
         return []
 
-    def free(self):
-        return ["%s.reset();" % self.m]
-
-    def copy(self):
-        return []
-
-    def element_case(self, end="return;"):
+    def element_case(self, end: str = "return;") -> Optional[str]:
         return None
 
-    def element_after(self):
+    def element_after(self) -> List[str]:
         """Lines HandleElement runs after any value was stored."""
         return []
 
-    def valid_first(self):
+    def valid_first(self) -> List[str]:
         """Lines IsValid runs before any check."""
         return []
 
-    def attribute_case(self):
+    def attribute_case(self) -> Optional[str]:
         return None
 
-    def aggregate_cases(self):
+    def aggregate_cases(self) -> List[str]:
         return []
 
-    def build_attribute(self):
+    def build_attribute(self) -> Optional[str]:
         return None
 
-    def build(self):
+    def build(self) -> Optional[str]:
         return None
 
-    def check(self):
+    def check(self) -> Optional[Tuple[str, str]]:
         """(label of the check member, call) for a checked value."""
         return None
 
-    def valid(self):
+    def valid(self) -> Optional[str]:
         """The line IsValid runs for a child member, after the value checks."""
         return None
 
-    def report(self):
+    def report(self) -> Optional[str]:
         return None
 
     # Definitions that live beside the class, in the source's anonymous namespace.
-    def tables(self):
+    def tables(self) -> str:
         return ""
 
 
 class TextEmitter(FieldEmitter):
     """One owned text with Get and Set: a value, or an attribute."""
 
-    def storage(self):
-        return ["std::unique_ptr<zem_string> %s;" % self.m]
+    def storage(self) -> List[str]:
+        return ["std::unique_ptr<zem_string> %s;" % self.member]
 
-    def accessor_lines(self):
-        return [("get", "zem_string* Get%s() const" % self.n), ("set", "void Set%s(const zem_string* value)" % self.n)]
+    def accessor_lines(self) -> List[Tuple[str, str]]:
+        return [("get", "zem_string* Get%s() const" % self.stem),
+                ("set", "void Set%s(const zem_string* value)" % self.stem)]
 
-    def definition(self):
+    def definition(self) -> str:
         return emit("""
-            zem_string* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const zem_string* value) { $ns::SetText($f, value); }
-            """, c=self.c, n=self.n, f=self.m, ns=NS)
+            zem_string* $cls::Get$stem() const { return $member.get(); }
+            void $cls::Set$stem(const zem_string* value) { $ns::SetText($member, value); }
+            """, cls=self.cname, stem=self.stem, member=self.member, ns=NS)
 
-    def copy(self):
-        return ["if (other.%s) Set%s(other.%s.get());" % (self.m, self.n, self.m)]
+    def copy(self) -> List[str]:
+        return ["if (other.%s) Set%s(other.%s.get());" % (self.member, self.stem, self.member)]
 
 
 class ValueEmitter(TextEmitter):
-    def what(self, f):
-        what = ("repeated " if f.role == "values" else "") + f.kind
-        if f.max is not None and f.kind == "text":
-            what += ", at most %d characters" % f.max
-        if f.kind == "int" and (f.min is not None or f.max is not None):
-            what += ", from %s to %s" % (f.min if f.min is not None else "-", f.max if f.max is not None else "-")
-        if f.enum:
-            what += " of %s" % f.enum
+    def what(self, f: Field) -> str:
+        what = ("repeated " if f.role == "values" else "") + f.type
+        row = f.value_kind
+        if row is not None and any(f.bound(key) is not None for key in row.options):
+            what += fill(row.note, **{key: "-" if f.bound(key) is None else f.bound(key) for key in row.options})
         return what
 
-    def element_case(self, end="return;"):
-        if self.f.tag is None:
+    def element_case(self, end: str = "return;") -> Optional[str]:
+        if self.field.tag is None:
             return None
         if "set" in self.overrides():
             # A virtual setter: a class derived from this one may take the value.
-            store = "Set%s(value);" % self.n
+            store = "Set%s(value);" % self.stem
         else:
             # What Set<Element> does, without the call into an exported function.
-            store = "%s::SetText(%s, value);" % (NS, self.m)
-        return "case %s:\n    %s\n    %s" % (tag_const(self.n), store, end)
+            store = "%s::SetText(%s, value);" % (NS, self.member)
+        return case(tag_const(self.stem), store, end)
 
-    def build(self):
-        return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+    def build(self) -> Optional[str]:
+        return "%s::BuildText(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
-    def rule(self):
-        f = self.f
-        if f.kind == "text":
-            return "Rule::Text(%d)" % f.max
-        if f.kind == "enum":
-            return "Rule::OneOf(zemmorlax::enums::%s())" % f.enum
-        if f.kind == "int":
-            return "Rule::Between(%d, %d)" % (f.min if f.min is not None else -1, f.max if f.max is not None else -1)
-        return "Rule::Of(%s::Rule::%s)" % (NS, {"amount": "Amount", "price": "Price", "quantity": "Quantity",
-                                                "percent": "Percent", "bool": "Bool", "guid": "GUID"}[f.kind])
+    def rule(self) -> str:
+        row = self.field.value_kind
+        assert row is not None  # asked only of a checked value
+        if row.make is None:
+            return "Rule::Of(%s::Rule::%s)" % (NS, row.rule)
+        # An absent bound is -1, which the check reads as no bound.
+        bounds = {key: self.field.bound(key) for key in row.options}
+        return fill(row.make, **{key: -1 if value is None else value for key, value in bounds.items()})
 
-    def check(self):
-        if not self.f.checked:
+    def check(self) -> Optional[Tuple[str, str]]:
+        row = self.field.value_kind
+        if not self.field.checked or row is None or row.family is None:
             return None
-        from model import CHECK_ORDER
-        label = dict((kind, label) for label, kind in CHECK_ORDER)[self.f.kind]
-        return label, "%s::Check(m_Status, %s, %s, %s::%s)" % (NS, tag_const(self.n), self.m, NS, self.rule())
+        return row.family, "%s::Check(m_Status, %s, %s, %s::%s)" % (
+            NS, tag_const(self.stem), self.member, NS, self.rule())
 
 
 class NullValueEmitter(ValueEmitter):
     """A value of a class that ignores its callbacks: answered null, never
     stored, so nothing given to it (a password, say) is kept."""
 
-    def what(self, f):
-        return "%s, never stored" % f.kind
+    def what(self, f: Field) -> str:
+        return "%s, never stored" % f.type
 
-    def storage(self):
+    def storage(self) -> List[str]:
         return []
 
-    def definition(self):
+    def definition(self) -> str:
         return emit("""
-            zem_string* $c::Get$n() const { return nullptr; }
-            void $c::Set$n(const zem_string*) {}
-            """, c=self.c, n=self.n)
+            zem_string* $cls::Get$stem() const { return nullptr; }
+            void $cls::Set$stem(const zem_string*) {}
+            """, cls=self.cname, stem=self.stem)
 
-    def free(self):
+    def free(self) -> List[str]:
         return []
 
-    def copy(self):
+    def copy(self) -> List[str]:
         return []
 
-    def element_case(self, end="return;"):
+    def element_case(self, end: str = "return;") -> Optional[str]:
         return None
 
-    def build(self):
+    def build(self) -> Optional[str]:
         return None
 
-    def check(self):
+    def check(self) -> Optional[Tuple[str, str]]:
         return None
 
 
 class RepeatedValueEmitter(ValueEmitter):
-    def storage(self):
-        return ["std::vector<std::unique_ptr<zem_string>> %s;" % self.m]
+    def storage(self) -> List[str]:
+        return ["std::vector<std::unique_ptr<zem_string>> %s;" % self.member]
 
-    def accessor_lines(self):
-        return [("add", "void Add%s(const zem_string& value)" % self.n),
-                ("count", "int GetNum%ss() const" % self.n),
-                ("at", "zem_string* Get%s(int index) const" % self.n)]
+    def accessor_lines(self) -> List[Tuple[str, str]]:
+        return [("add", "void Add%s(const zem_string& value)" % self.stem),
+                ("count", "int GetNum%ss() const" % self.stem),
+                ("at", "zem_string* Get%s(int index) const" % self.stem)]
 
-    def definition(self):
+    def definition(self) -> str:
         return emit("""
-            void $c::Add$n(const zem_string& value) { $ns::AddText($f, value); }
-            int $c::GetNum${n}s() const { return $ns::Count($f); }
-            zem_string* $c::Get$n(int index) const { return $ns::At($f, index); }
-            """, c=self.c, n=self.n, f=self.m, ns=NS)
+            void $cls::Add$stem(const zem_string& value) { $ns::AddText($member, value); }
+            int $cls::GetNum${stem}s() const { return $ns::Count($member); }
+            zem_string* $cls::Get$stem(int index) const { return $ns::At($member, index); }
+            """, cls=self.cname, stem=self.stem, member=self.member, ns=NS)
 
-    def free(self):
-        return ["%s.clear();" % self.m]
+    def free(self) -> List[str]:
+        return ["%s.clear();" % self.member]
 
-    def copy(self):
-        return ["%s::CopyTexts(%s, other.%s);" % (NS, self.m, self.m)]
+    def copy(self) -> List[str]:
+        return ["%s::CopyTexts(%s, other.%s);" % (NS, self.member, self.member)]
 
-    def element_case(self, end="return;"):
-        if self.f.tag is None:
+    def element_case(self, end: str = "return;") -> Optional[str]:
+        if self.field.tag is None:
             return None
-        return "case %s:\n    if (value) Add%s(*value);\n    %s" % (tag_const(self.n), self.n, end)
+        return case(tag_const(self.stem), "if (value) Add%s(*value);" % self.stem, end)
 
-    def build(self):
-        return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+    def build(self) -> Optional[str]:
+        return "%s::BuildTexts(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
 
 class AttributeEmitter(TextEmitter):
     """An attribute of the class's own element: parsed by HandleAttribute and
     written right after BeginAggregate whenever present, even empty."""
 
-    def __init__(self, klass, field, model):
-        super().__init__(klass, field, model)
-        self.n = accessor_stem(field)
-        self.m = field_name(self.n)
+    def __init__(self, klass: Klass, field: Field, model: Model, macros: MacroFeature) -> None:
+        super().__init__(klass, field, model, macros)
+        self.stem = accessor_stem(field)
+        self.member = field_name(self.stem)
 
-    def element_names(self):
-        return [self.f.name]
+    def element_names(self) -> List[str]:
+        return [self.field.name]
 
-    def what(self, f):
+    def what(self, f: Field) -> str:
         return "attribute"
 
-    def attribute_case(self):
-        return "case %s:\n    Set%s(value);\n    return;" % (tag_const(self.f.name), self.n)
+    def attribute_case(self) -> Optional[str]:
+        return case(tag_const(self.field.name), "Set%s(value);" % self.stem, "return;")
 
-    def build_attribute(self):
-        return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.f.name), self.m)
-
-
-MAC = "mac"
-
-
-def map_source(klass):
-    """Where a holder's lent map comes from: a request owns it, a defining
-    aggregate was lent it."""
-    return "&m_MacroMap" if klass.category == "request" else "m_LentMap"
-
-
-def made(klass, f, cls=None):
-    """The new entry a parse callback makes: lent the holder's map when the
-    member lends it."""
-    return "new %s(%s)" % (cls or f.kind, map_source(klass) if f.flag("lend") else "")
-
-
-class DefineEmitter(AttributeEmitter):
-    """defMacro: the text is kept, and a definition it names is checked and
-    recorded into the map the aggregate was lent while its request is parsed."""
-
-    def what(self, f):
-        return "attribute, defines a macro of kind %s" % self.k.element
-
-    def storage(self):
-        # Lent by the holder that made this object while parsing; never owned.
-        return super().storage() + ["MsgSetRequest::MacroMap* m_LentMap = nullptr;"]
-
-    def definition(self):
-        return emit("""
-            zem_string* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const zem_string* value) {
-                $mac::Define(value, $f, m_Status, m_LentMap, "$kind", m_SequenceNumber.get());
-            }
-            """, c=self.c, n=self.n, f=self.m, kind=self.k.element, mac=MAC)
-
-    def free(self):
-        return ['%s::Forget(m_LentMap, "%s", m_SequenceNumber.get());' % (MAC, self.k.element), "%s.reset();" % self.m]
-
-    def copy(self):
-        # The text only: a copy defines nothing again, but stays refused.
-        return ["if (other.%s) %s::SetText(%s, other.%s.get());" % (self.m, NS, self.m, self.m),
-                "%s::CopyRefusal(m_Status, other.m_Status);" % MAC]
-
-    def valid_first(self):
-        return ["if (%s::Refused(m_Status)) return false;" % MAC]
-
-
-class UsesEmitter(FieldEmitter):
-    """The macro-use attribute: names a macro whose identifier replaces the
-    value element handled last, when the request expands its macros."""
-
-    def __init__(self, klass, field, model):
-        super().__init__(klass, field, model)
-        self.m = "m_Uses"
-
-    def element_names(self):
-        return []
-
-    def what(self, f):
-        return "attribute, a macro use on the value handled last"
-
-    def declaration(self):
-        return self.describe() + "\n" + "bool ExpandAllMacros();\n"
-
-    def storage(self):
-        return ["zemmorlax::macro::Uses m_Uses;"]
-
-    def free(self):
-        return ["m_Uses.Reset();"]
-
-    def attribute_case(self):
-        return "case %s:\n    m_Uses.Record(value);\n    return;" % tag_const(self.f.name)
-
-    def element_after(self):
-        return ["m_Uses.Handled(tag);"]
-
-    def definition(self):
-        lists = "".join(", " + field_name(f.name) for f in self.k.expanding)
-        return emit("""
-            bool $c::ExpandAllMacros() { return m_Uses.Expand(*this$lists); }
-            """, c=self.c, lists=lists)
+    def build_attribute(self) -> Optional[str]:
+        return "%s::BuildAttribute(builder, %s, %s);" % (NS, element_const(self.field.name), self.member)
 
 
 class ChildEmitter(FieldEmitter):
-    def what(self, f):
-        return "child %s" % f.kind
+    def what(self, f: Field) -> str:
+        return "child %s" % f.type
 
-    def storage(self):
-        return ["std::unique_ptr<%s> %s;" % (self.f.kind, self.m)]
+    def storage(self) -> List[str]:
+        return ["std::unique_ptr<%s> %s;" % (self.field.type, self.member)]
 
-    def accessor_lines(self):
-        t, n = self.f.kind, self.n
+    def accessor_lines(self) -> List[Tuple[str, str]]:
+        t, n = self.field.type, self.stem
         return [("get", "%s* Get%s() const" % (t, n)), ("set", "void Set%s(const %s* value)" % (n, t)),
                 ("create", "%s* Create%s()" % (t, n))]
 
-    def definition(self):
-        clear = ""
-        if self.f.flag("lend") and self.k.category == "request":
-            # A new input: what the old one recorded must not bind names later.
-            clear = "%s::FreeMap(m_MacroMap); " % MAC
+    def definition(self) -> str:
+        forget = self.macros.forget_input(self.field)
         return emit("""
-            $t* $c::Get$n() const { return $f.get(); }
-            void $c::Set$n(const $t* value) { $clear$ns::SetChild($f, value); }
-            $t* $c::Create$n() { return $ns::Create($f); }
-            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, clear=clear)
+            $type* $cls::Get$stem() const { return $member.get(); }
+            void $cls::Set$stem(const $type* value) { $forget$ns::SetChild($member, value); }
+            $type* $cls::Create$stem() { return $ns::Create($member); }
+            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.type, ns=NS,
+                    forget=forget + " " if forget else "")
 
-    def copy(self):
-        return ["%s::CopyChild(%s, other.%s);" % (NS, self.m, self.m)]
+    def copy(self) -> List[str]:
+        # Through the setter, virtual where a base declares it, as values are.
+        return ["if (other.%s) Set%s(other.%s.get());" % (self.member, self.stem, self.member)]
 
-    def aggregate_cases(self):
-        if self.f.tag is None:
+    def aggregate_cases(self) -> List[str]:
+        if self.field.tag is None:
             return []
-        if self.f.flag("lend"):
-            head = ""
-            if self.k.category == "request":
-                # What an input replaced by a second one recorded goes with it.
-                head = "%s::FreeMap(m_MacroMap);\n    " % MAC
-            return ["case %s:\n    %sreturn %s::Adopt(%s, %s);" % (tag_const(self.n), head, NS, self.m,
-                                                                   made(self.k, self.f))]
-        return ["case %s:\n    return %s::Replace(%s);" % (tag_const(self.n), NS, self.m)]
+        return [self.macros.child_case(self.field, self.member)
+                or case(tag_const(self.stem), "return %s::Replace(%s);" % (NS, self.member))]
 
-    def build(self):
-        return "%s::BuildChild(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+    def build(self) -> Optional[str]:
+        return "%s::BuildChild(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
-    def valid(self):
-        return "if (!%s::ChildValid(%s)) return false;" % (NS, self.m)
+    def valid(self) -> Optional[str]:
+        return "if (!%s::ChildValid(%s)) return false;" % (NS, self.member)
 
-    def report(self):
-        return "if (%s::ChildReports(%s, status)) return true;" % (NS, self.m)
+    def report(self) -> Optional[str]:
+        return "if (%s::ChildReports(%s, status)) return true;" % (NS, self.member)
 
 
 class ListEmitter(FieldEmitter):
-    def what(self, f):
-        return "list of %s" % f.kind
+    def what(self, f: Field) -> str:
+        return "list of %s" % f.type
 
-    def storage(self):
-        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.f.kind, self.m)]
+    def storage(self) -> List[str]:
+        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.field.type, self.member)]
 
-    def accessor_lines(self):
-        t, n = self.f.kind, self.n
+    def accessor_lines(self) -> List[Tuple[str, str]]:
+        t, n = self.field.type, self.stem
         return [("create", "%s* Create%s()" % (t, n)), ("add", "void Add%s(const %s& value)" % (n, t)),
                 ("count", "int GetNum%ss() const" % n), ("at", "%s* Get%s(int index) const" % (t, n))]
 
-    def add_body(self, f=None, cls=None):
-        f = f or self.f
-        if f.flag("numbered-add"):
-            # The copy is numbered by the place it takes.
-            return "%s::AppendNumbered(%s, new %s(value));" % (MAC, self.m, cls or f.kind)
-        return None
-
-    def definition(self):
-        add = self.add_body() or "%s::AddCopy(%s, value);" % (NS, self.m)
+    def definition(self) -> str:
+        add = self.macros.add_body(self.field, self.member) or "%s::AddCopy(%s, value);" % (NS, self.member)
         return emit("""
-            $t* $c::Create$n() { return $ns::Append($f); }
-            void $c::Add$n(const $t& value) { $add }
-            int $c::GetNum${n}s() const { return $ns::Count($f); }
-            $t* $c::Get$n(int index) const { return $ns::At($f, index); }
-            """, c=self.c, n=self.n, f=self.m, t=self.f.kind, ns=NS, add=add)
+            $type* $cls::Create$stem() { return $ns::Append($member); }
+            void $cls::Add$stem(const $type& value) { $add }
+            int $cls::GetNum${stem}s() const { return $ns::Count($member); }
+            $type* $cls::Get$stem(int index) const { return $ns::At($member, index); }
+            """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.type, ns=NS, add=add)
 
-    def parse_case(self, f, cls=None):
-        """The aggregate case of one element: a new entry, lent the map and
-        numbered by its place when the member says so."""
-        if f.flag("numbered"):
-            return "case %s:\n    return %s::AppendNumbered(%s, %s);" % (tag_const(f.name), MAC, self.m,
-                                                                         made(self.k, f, cls))
-        if f.flag("lend"):
-            return "case %s:\n    return %s::Adopt(%s, %s);" % (tag_const(f.name), NS, self.m, made(self.k, f, cls))
-        return None
+    def free(self) -> List[str]:
+        return ["%s.clear();" % self.member]
 
-    def free(self):
-        return ["%s.clear();" % self.m]
+    def copy(self) -> List[str]:
+        return ["%s::CopyChildren(%s, other.%s);" % (NS, self.member, self.member)]
 
-    def copy(self):
-        return ["%s::CopyChildren(%s, other.%s);" % (NS, self.m, self.m)]
-
-    def aggregate_cases(self):
-        if self.f.tag is None:
+    def aggregate_cases(self) -> List[str]:
+        if self.field.tag is None:
             return []
-        return [self.parse_case(self.f) or "case %s:\n    return %s::Append(%s);" % (tag_const(self.n), NS, self.m)]
+        return [self.macros.entry_case(self.field, self.member)
+                or case(tag_const(self.stem), "return %s::Append(%s);" % (NS, self.member))]
 
-    def build(self):
-        return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.n), self.m)
+    def build(self) -> Optional[str]:
+        return "%s::BuildChildren(builder, %s, %s);" % (NS, element_const(self.stem), self.member)
 
-    def valid(self):
-        return "if (!%s::ChildrenValid(%s)) return false;" % (NS, self.m)
+    def valid(self) -> Optional[str]:
+        return "if (!%s::ChildrenValid(%s)) return false;" % (NS, self.member)
 
-    def report(self):
-        return "if (%s::ChildrenReport(%s, status)) return true;" % (NS, self.m)
+    def report(self) -> Optional[str]:
+        return "if (%s::ChildrenReport(%s, status)) return true;" % (NS, self.member)
 
 
-def kinds_const(klass, stem):
+def kinds_const(klass: Klass, stem: str) -> str:
     return "k%s_%sKinds" % (klass.name[3:], stem)
 
 
@@ -462,104 +362,98 @@ class BaseListEmitter(ListEmitter):
     own element and tag, one list). Entries are copied by their own kind,
     never sliced to the base."""
 
-    def __init__(self, klass, field, model, mixed=None):
-        super().__init__(klass, field, model)
+    def __init__(
+            self,
+            klass: Klass,
+            field: Field,
+            model: Model,
+            macros: MacroFeature,
+            mixed: Optional[MixedList] = None,
+    ) -> None:
+        super().__init__(klass, field, model, macros)
         self.mixed = mixed
         if mixed is not None:
             self.key = mixed.stem
-            self.n = mixed.stem
-            self.m = field_name(mixed.stem)
+            self.stem = mixed.stem
+            self.member = field_name(mixed.stem)
             self.base = mixed.base
         else:
-            self.base = field.kind
+            self.base = field.type
 
-    def kind_rows(self):
+    def kind_rows(self) -> List[Tuple[str, str]]:
         """(kind class, element name) of each kind an entry may have, in table order."""
         if self.mixed is not None:
-            return [(e.kind, e.name) for e in self.mixed.entries]
+            return [(e.type, e.name) for e in self.mixed.entries]
+        assert self.base is not None  # a plain list's class
         base = self.model.classes[self.base]
-        rows = [(kind, self.f.name) for kind in base.kinds]
+        rows = [(kind, self.field.name) for kind in base.derived]
         if not base.pure:
-            rows.append((self.base, self.f.name))
+            rows.append((self.base, self.field.name))
         return rows
 
-    def element_names(self):
+    def element_names(self) -> List[str]:
         return sorted({name for _, name in self.kind_rows()})
 
-    def what(self, f):
+    def what(self, f: Field) -> str:
         if self.mixed is None:
-            return "list of %s, copied by kind" % f.kind
+            return "list of %s, copied by kind" % f.type
         return "entry of mixed list %s" % self.mixed.stem
 
-    def storage(self):
-        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.base, self.m)]
+    def storage(self) -> List[str]:
+        return ["std::vector<std::unique_ptr<%s>> %s;" % (self.base, self.member)]
 
-    def declaration(self):
+    def declaration(self) -> str:
         if self.mixed is None:
             return super().declaration()
         stem, base = self.mixed.stem, self.base
-        head = "// %s  %s: one list of %s, in document order\n" % (self.f.loc.where(), stem, base)
+        head = "// %s: one list of %s, in document order\n" % (stem, base)
         out = head + self._declare([("count", "int GetNum%ss() const" % stem),
                                     ("at", "%s* Get%s(int index) const" % (base, stem))], self.overrides(stem))
         for e in self.mixed.entries:
             out += self.describe(e) + "\n" + self._declare(
-                [("create", "%s* Create%s()" % (e.kind, e.name)), ("add", "void Add%s(const %s& value)" % (e.name, e.kind))],
+                [("create", "%s* Create%s()" % (e.type, e.name)),
+                 ("add", "void Add%s(const %s& value)" % (e.name, e.type))],
                 self.overrides(e.name))
         return out
 
-    def definition(self):
+    def definition(self) -> str:
         if self.mixed is None:
             return super().definition()
         out = emit("""
-            int $c::GetNum${n}s() const { return $ns::Count($f); }
-            $b* $c::Get$n(int index) const { return $ns::At($f, index); }
-            """, c=self.c, n=self.n, f=self.m, b=self.base, ns=NS)
+            int $cls::GetNum${stem}s() const { return $ns::Count($member); }
+            $base* $cls::Get$stem(int index) const { return $ns::At($member, index); }
+            """, cls=self.cname, stem=self.stem, member=self.member, base=self.base, ns=NS)
         for e in self.mixed.entries:
             out += emit("""
-                $t* $c::Create$e() { return $ns::AppendKind<$t>($f); }
-                void $c::Add$e(const $t& value) { $add }
-                """, c=self.c, e=e.name, t=e.kind, f=self.m, ns=NS,
-                        add=self.add_body(e) or "%s::AddKindCopy(%s, value);" % (NS, self.m))
+                $type* $cls::Create$entry() { return $ns::AppendKind<$type>($member); }
+                void $cls::Add$entry(const $type& value) { $add }
+                """, cls=self.cname, entry=e.name, type=e.type, member=self.member, ns=NS,
+                        add=self.macros.add_body(e, self.member) or "%s::AddKindCopy(%s, value);" % (NS, self.member))
         return out
 
-    def copy(self):
-        return ["%s::CopyByKind(%s, other.%s, %s);" % (NS, self.m, self.m, kinds_const(self.k, self.n))]
+    def copy(self) -> List[str]:
+        return ["%s::CopyByKind(%s, other.%s, %s);" % (NS, self.member, self.member,
+                                                        kinds_const(self.klass, self.stem))]
 
-    def aggregate_cases(self):
+    def aggregate_cases(self) -> List[str]:
         if self.mixed is None:
             return super().aggregate_cases()
-        return [self.parse_case(e) or "case %s:\n    return %s::AppendKind<%s>(%s);" % (tag_const(e.name), NS,
-                                                                                     e.kind, self.m)
+        return [self.macros.entry_case(e, self.member)
+                or case(tag_const(e.name), "return %s::AppendKind<%s>(%s);" % (NS, e.type, self.member))
                 for e in self.mixed.entries if e.tag is not None]
 
-    def build(self):
+    def build(self) -> Optional[str]:
         if self.mixed is None:
             return super().build()
-        return "%s::BuildByKind(builder, %s, %s);" % (NS, self.m, kinds_const(self.k, self.n))
+        return "%s::BuildByKind(builder, %s, %s);" % (NS, self.member, kinds_const(self.klass, self.stem))
 
-    def tables(self):
+    def tables(self) -> str:
         rows = "".join('    {"%s", &%s, &%s::CloneAs<%s, %s>, &typeid(%s)},\n'
                        % (kind[3:], element_const(name), NS, self.base, kind, kind)
                        for kind, name in self.kind_rows())
         return emit("""
-            // The kinds an entry of $c's $n may have.
-            const $ns::Kind<$b> $t[] = {
+            // The kinds an entry of $cls's $stem may have.
+            const $ns::Kind<$base> $type[] = {
             $rows};
-            """, c=self.c, n=self.n, ns=NS, b=self.base, t=kinds_const(self.k, self.n), rows=rows)
-
-
-def emitter_for(klass, field, model, mixed=None):
-    """The emitter of a member; a mixed list gets one emitter, at its first entry."""
-    if field.role == "mixed":
-        return BaseListEmitter(klass, field, model, mixed)
-    if field.role == "list" and model.classes.get(field.kind) is not None \
-            and model.classes[field.kind].category == "base":
-        return BaseListEmitter(klass, field, model)
-    if klass.ignores and field.role == "value":
-        return NullValueEmitter(klass, field, model)
-    if field.role == "attribute" and field.flag("defines"):
-        return DefineEmitter(klass, field, model)
-    if field.role == "attribute" and field.flag("uses"):
-        return UsesEmitter(klass, field, model)
-    return {"value": ValueEmitter, "values": RepeatedValueEmitter, "attribute": AttributeEmitter,
-            "child": ChildEmitter, "list": ListEmitter}[field.role](klass, field, model)
+            """, cls=self.cname, stem=self.stem, ns=NS, base=self.base, type=kinds_const(self.klass, self.stem),
+                    rows=rows)

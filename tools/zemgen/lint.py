@@ -4,51 +4,59 @@ through the diagnostics. docs/ARCHITECTURE.md lists the messages; the
 generator's tests hold a bad schema for each.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Dict, Iterator, Tuple
+
+if TYPE_CHECKING:
+    from model import Field, Klass, Model, Tag
+    from reader import Diagnostics
+
 from confidential import check_confidential
-from model import KIND_OPTIONS, MEMBER_FLAGS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
+from model import MEMBER_FLAGS, VALUE_KINDS, accessor_key, class_accessors, member_accessors
 
 
-def _fields(model):
+def _fields(model: Model) -> Iterator[Tuple[Klass, Field]]:
     for k in model.classes.values():
         for f in k.fields:
             yield k, f
 
 
-def check_kinds(model, diag):
+def check_kinds(model: Model, diag: Diagnostics) -> None:
     for k, f in _fields(model):
-        if f.is_value and f.kind not in VALUE_KINDS:
-            diag.error(f.loc, "unknown kind '%s'" % f.kind)
+        if f.is_value and f.type not in VALUE_KINDS:
+            diag.error(f.loc, "unknown kind '%s'" % f.type)
 
 
-def check_options(model, diag):
+def check_options(model: Model, diag: Diagnostics) -> None:
     for k, f in _fields(model):
-        if not f.is_value or f.kind not in VALUE_KINDS:
+        if not f.is_value or f.type not in VALUE_KINDS:
             continue
         seen = set()
         for opt in f.options:
-            if opt.key not in KIND_OPTIONS.get(f.kind, ()):
-                diag.error(f.loc, "option '%s' does not apply to kind '%s'" % (opt.key, f.kind))
+            if opt.key not in VALUE_KINDS[f.type].options:
+                diag.error(f.loc, "option '%s' does not apply to kind '%s'" % (opt.key, f.type))
             elif opt.key in seen:
                 diag.error(f.loc, "option '%s' given twice" % opt.key)
             elif opt.key in ("min", "max") and opt.value == "-1":
                 # The value check reads -1 as "no bound", so it cannot be a bound.
                 diag.error(f.loc, "'%s -1' would mean no bound; leave the option out" % opt.key)
             seen.add(opt.key)
-        if f.kind == "enum" and f.enum is None:
+        if f.type == "enum" and f.enum is None:
             diag.error(f.loc, "an enumerated value needs 'of <Enumeration>'")
 
 
-def check_ignoring(model, diag):
+def check_ignoring(model: Model, diag: Diagnostics) -> None:
     for k in model.classes.values():
         if not k.ignores:
             continue
         for f in k.fields:
             if not f.is_value or f.role != "value" or f.tag is not None:
                 diag.error(f.loc, "a class that ignores its callbacks holds only untagged values ('%s <Name> -')"
-                           % (f.kind if f.is_value else f.role))
+                           % (f.type if f.is_value else f.role))
 
 
-def check_flags(model, diag):
+def check_flags(model: Model, diag: Diagnostics) -> None:
     for k, f in _fields(model):
         if f.is_value:
             continue
@@ -58,18 +66,18 @@ def check_flags(model, diag):
                 diag.error(f.loc, "option '%s' does not apply to a %s" % (opt.key, f.role if f.role != "mixed" else "mixed list entry"))
 
 
-def check_macros(model, diag):
+def check_macros(model: Model, diag: Diagnostics) -> None:
     """The mechanisms of the macro feature fit together."""
     for k in model.classes.values():
         for f in k.fields:
-            made = model.classes.get(f.kind)
+            made = model.classes.get(f.type)
             if f.flag("lend"):
                 if k.category != "request" and not k.defines:
                     diag.error(f.loc, "%s lends a map it is not lent: it takes no defMacro" % k.name)
                 elif made is not None and not made.defines:
-                    diag.error(f.loc, "a lent map goes to a class that defines macros; '%s' takes no defMacro" % f.kind)
+                    diag.error(f.loc, "a lent map goes to a class that defines macros; '%s' takes no defMacro" % f.type)
             if f.flag("expands") and made is not None and not (made.uses or made.expanding):
-                diag.error(f.loc, "'%s' has no macro uses to expand" % f.kind)
+                diag.error(f.loc, "'%s' has no macro uses to expand" % f.type)
         r = k.registers
         if r is not None:
             values = {f.name for f in k.values}
@@ -81,42 +89,43 @@ def check_macros(model, diag):
                 if name not in members:
                     diag.error(r.loc, "asks '%s', which is not a child or list of %s" % (name, k.name))
         if k.category == "response":
-            request = model.classes.get(k.request)
+            request = model.classes.get(k.request) if k.request else None
             if request is not None and request.owns_map:
-                results = [model.classes.get(f.kind) for f in k.fields if f.role == "child"]
+                results = [model.classes.get(f.type) for f in k.fields if f.role == "child"]
                 if not results or results[0] is None or results[0].registers is None:
                     diag.error(k.loc, "%s answers a request with a macro map: its result must register "
                                "(a 'registers' line)" % k.name)
 
 
-def check_tags_parsed(model, diag):
+def check_tags_parsed(model: Model, diag: Diagnostics) -> None:
     for k, f in _fields(model):
         if f.tag is None and k.category != "response" and not k.ignores:
             what = "a value" if f.is_value else "an attribute" if f.role == "attribute" else "a child"
             diag.error(f.loc, "%s that is parsed needs a tag" % what)
 
 
-def check_tag_names(model, diag):
-    by_name = {}
+def check_tag_names(model: Model, diag: Diagnostics) -> None:
+    by_name: Dict[str, Tag] = {}
     for t in model.declared_tags:
         by_name.setdefault(t.name, t)
-    sources = list(model.declared_tags) + [f for _, f in _fields(model) if f.tag is not None]
-    for s in sources:
-        number = s.number if hasattr(s, "number") else s.tag
+    # (number, name, loc) of every tag line and tagged member.
+    sources = [(t.number, t.name, t.loc) for t in model.declared_tags] + [
+        (f.tag, f.name, f.loc) for _, f in _fields(model) if f.tag is not None]
+    for number, name, loc in sources:
         first = model.tags[number]
-        if first.name != s.name:
-            diag.error(s.loc, "tag %d named '%s' here and '%s' elsewhere" % (number, s.name, first.name),
+        if first.name != name:
+            diag.error(loc, "tag %d named '%s' here and '%s' elsewhere" % (number, name, first.name),
                        (first.loc, "named '%s' here" % first.name))
             continue
-        named = by_name.setdefault(s.name, first)
+        named = by_name.setdefault(name, first)
         if named.number != number:
-            diag.error(s.loc, "element '%s' has tag %d here and %d elsewhere" % (s.name, number, named.number),
+            diag.error(loc, "element '%s' has tag %d here and %d elsewhere" % (name, number, named.number),
                        (named.loc, "tag %d here" % named.number))
 
 
-def check_duplicates(model, diag):
+def check_duplicates(model: Model, diag: Diagnostics) -> None:
     for k in model.classes.values():
-        seen = {}
+        seen: Dict[str, Field] = {}
         for f in k.fields:
             if f.name in seen:
                 diag.error(f.loc, "duplicate member '%s' in %s" % (f.name, k.name),
@@ -125,36 +134,36 @@ def check_duplicates(model, diag):
                 seen[f.name] = f
 
 
-def check_child_classes(model, diag):
+def check_child_classes(model: Model, diag: Diagnostics) -> None:
     for k, f in _fields(model):
         if not f.is_child:
             continue
-        child = model.classes.get(f.kind)
+        child = model.classes.get(f.type)
         if child is None:
-            diag.error(f.loc, "unknown class '%s'" % f.kind)
+            diag.error(f.loc, "unknown class '%s'" % f.type)
         elif child.category not in ("aggregate", "base"):
-            diag.error(f.loc, "a child must be an aggregate, '%s' is a %s" % (f.kind, child.category))
+            diag.error(f.loc, "a child must be an aggregate, '%s' is a %s" % (f.type, child.category))
         elif child.category == "base" and child.pure and f.tag is not None and f.role != "mixed":
             diag.error(f.loc, "a parsed %s of pure base '%s' cannot make its entries; "
-                       "list its kinds with 'list <Kind> <tag> <Class> in <Stem>'" % (f.role, f.kind))
+                       "list its kinds with 'list <Kind> <tag> <Class> in <Stem>'" % (f.role, f.type))
 
 
-def check_mixed_lists(model, diag):
+def check_mixed_lists(model: Model, diag: Diagnostics) -> None:
     for k in model.classes.values():
         for mixed in k.mixed.values():
             for entry in mixed.entries:
-                entry_class = model.classes.get(entry.kind)
+                entry_class = model.classes.get(entry.type)
                 if entry_class is not None and entry_class.base is None:
-                    diag.error(entry.loc, "'%s' in mixed list %s is not a kind of a base" % (entry.kind, mixed.stem))
-            if mixed.base is None and all(model.classes.get(e.kind) and model.classes[e.kind].base
+                    diag.error(entry.loc, "'%s' in mixed list %s is not a kind of a base" % (entry.type, mixed.stem))
+            if mixed.base is None and all(model.classes.get(e.type) and model.classes[e.type].base
                                           for e in mixed.entries):
                 diag.error(mixed.entries[-1].loc, "the kinds of mixed list %s do not share one base" % mixed.stem)
 
 
-def check_enums(model, diag):
+def check_enums(model: Model, diag: Diagnostics) -> None:
     used = set()
     for k, f in _fields(model):
-        if f.is_value and f.kind == "enum" and f.enum:
+        if f.is_value and f.type == "enum" and f.enum:
             if f.enum not in model.enums:
                 diag.error(f.loc, "unknown enumeration '%s'" % f.enum)
             used.add(f.enum)
@@ -163,13 +172,13 @@ def check_enums(model, diag):
             diag.error(enum.loc, "enumeration '%s' is never used" % enum.name)
 
 
-def check_pairs(model, diag):
-    answered = {}
+def check_pairs(model: Model, diag: Diagnostics) -> None:
+    answered: Dict[str, str] = {}
     for k in model.classes.values():
         if k.category != "response":
             continue
-        target = model.classes.get(k.request)
-        if target is None or target.category != "request":
+        target = model.classes.get(k.request) if k.request else None
+        if k.request is None or target is None or target.category != "request":
             diag.error(k.loc, "response '%s' answers unknown request '%s'" % (k.name, k.request))
         elif k.request in answered:
             diag.error(k.loc, "request '%s' already answered by '%s'" % (k.request, answered[k.request]))
@@ -180,13 +189,13 @@ def check_pairs(model, diag):
             diag.error(k.loc, "request '%s' has no response" % k.name)
 
 
-def check_response_values(model, diag):
+def check_response_values(model: Model, diag: Diagnostics) -> None:
     for k, f in _fields(model):
         if k.category == "response" and f.role == "values":
             diag.error(f.loc, "a response holds no repeated values")
 
 
-def check_slot_types(model, diag):
+def check_slot_types(model: Model, diag: Diagnostics) -> None:
     for k in model.classes.values():
         for slot in k.slots:
             if slot.type not in ("text", "int") and slot.type not in model.classes \
@@ -194,7 +203,7 @@ def check_slot_types(model, diag):
                 diag.error(slot.loc, "unknown class '%s' (declare classes of later subsystems)" % slot.type)
 
 
-def check_kinds_of_bases(model, diag):
+def check_kinds_of_bases(model: Model, diag: Diagnostics) -> None:
     for k in model.classes.values():
         if k.base is None:
             if k.keep_build:
@@ -223,16 +232,16 @@ def check_kinds_of_bases(model, diag):
                                (slot.loc, "slot declared here"))
 
 
-def check_storage(model, diag):
+def check_storage(model: Model, diag: Diagnostics) -> None:
     for k in model.classes.values():
         if k.category == "base":
             continue
         names = [f.name for f, _ in k.members() if f.role != "mixed"] + list(k.mixed) + ["SequenceNumber"]
         if sorted(k.layout) != sorted(names):
-            diag.error(k.storage_loc, "storage must list every member and SequenceNumber once")
+            diag.error(k.storage_loc or k.loc, "storage must list every member and SequenceNumber once")
 
 
-def check_declared(model, diag):
+def check_declared(model: Model, diag: Diagnostics) -> None:
     for name, loc in model.declared.items():
         if name in model.classes:
             diag.error(loc, "class '%s' is declared for later but also defined" % name,
@@ -262,7 +271,7 @@ CHECKS = [
 ]
 
 
-def lint(model, diag):
+def lint(model: Model, diag: Diagnostics) -> None:
     for _, _, check in CHECKS:
         check(model, diag)
     diag.raise_if_any()

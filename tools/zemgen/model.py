@@ -5,9 +5,11 @@ The reader and the parser build these; the resolve pass adds what is derived
 the lint checks and the emitters only read them.
 """
 
+from __future__ import annotations
+
 from dataclasses import dataclass, field, replace
 from types import MappingProxyType
-from typing import Mapping, Optional, Tuple
+from typing import Any, FrozenSet, Iterable, List, Mapping, Optional, Tuple, TypeVar, Union
 
 
 class SchemaError(Exception):
@@ -21,10 +23,10 @@ class Loc:
     via: Optional["Loc"] = None  # the use site, for lines out of a shape
     column: Optional[int] = None  # of the offending word, where the reader knows it; only errors show it
 
-    def __str__(self):
+    def __str__(self) -> str:
         return "%s:%d" % (self.path, self.line)
 
-    def where(self):
+    def where(self) -> str:
         """The line, then the use sites that brought it out of shapes, innermost first."""
         text = str(self)
         site = self.via
@@ -33,11 +35,11 @@ class Loc:
             site = site.via
         return text
 
-    def origin(self):
+    def origin(self) -> Loc:
         """The line as written, without its use sites: one shape line is one origin."""
         return Loc(self.path, self.line)
 
-    def sites(self):
+    def sites(self) -> List[Loc]:
         out = []
         site = self.via
         while site is not None:
@@ -48,16 +50,53 @@ class Loc:
 
 # --- vocabulary --------------------------------------------------------------
 
-VALUE_KINDS = ("text", "id", "date", "time", "datetime", "amount", "price", "quantity",
-               "percent", "bool", "guid", "int", "enum")
-# The one order in which IsValid runs the checks of a class: (member label, kind).
-CHECK_ORDER = (
-    ("Strings", "text"), ("Amounts", "amount"), ("Prices", "price"), ("Quantities", "quantity"),
-    ("Percents", "percent"), ("Bools", "bool"), ("Enums", "enum"), ("Integers", "int"),
-    ("GUIDs", "guid"),
+@dataclass(frozen=True)
+class ValueKind:
+    """One kind of value, the one place that knows it: the word the schema
+    uses and, for a checked kind, the check member that runs it
+    (Validate<family>), the runtime's rule and its test of a present value,
+    the status code a failure records, the options that bound it, how a
+    member's rule is made from those options, and the note that describes
+    them in a member's comment."""
+    name: str
+    family: Optional[str] = None  # unchecked kinds have none
+    rule: Optional[str] = None  # the enumerator of Rule::Test
+    passes: Optional[str] = None  # the C++ test of `value` against `rule`
+    code: Optional[int] = None
+    options: Tuple[str, ...] = ()
+    make: Optional[str] = None  # the rule of a member ($option holes); else Rule::Of(<rule>)
+    note: str = ""  # appended to a member's comment when an option is given ($option holes)
+    needs: Optional[str] = None  # checked only when this option is given
+
+    @property
+    def checked(self) -> bool:
+        return self.family is not None
+
+
+# Checked kinds first, in the one order IsValid runs their check members.
+VALUE_KIND_ROWS = (
+    # A length of at most max: ValidateString(value, 0, max), without the call.
+    ValueKind("text", "Strings", "String", "value.length() <= rule.max", 3070, ("max",),
+              make="Rule::Text($max)", note=", at most $max characters", needs="max"),
+    ValueKind("amount", "Amounts", "Amount", "Validator::ValidateAmount(&value, -1, -1)", 3040),
+    ValueKind("price", "Prices", "Price", "Validator::ValidatePrice(&value, -1, -1)", 3045),
+    ValueKind("quantity", "Quantities", "Quantity", "Validator::ValidateQuantity(&value, -1, -1)", 3060),
+    ValueKind("percent", "Percents", "Percent", "Validator::ValidatePercent(&value, -1, -1)", 3050),
+    ValueKind("bool", "Bools", "Bool", "Validator::ValidateBool(&value)", 3010),
+    ValueKind("enum", "Enums", "Enum", "Validator::ValidateEnum(&value, *rule.list)", 3110, ("of",),
+              make="Rule::OneOf(zemmorlax::enums::$of())", note=" of $of"),
+    ValueKind("int", "Integers", "Integer", "Validator::ValidateInteger(&value, rule.min, rule.max)", 3085,
+              ("min", "max"), make="Rule::Between($min, $max)", note=", from $min to $max"),
+    ValueKind("guid", "GUIDs", "GUID", "Validator::ValidateGUID(&value)", 3065),
+    ValueKind("id"),
+    ValueKind("date"),
+    ValueKind("time"),
+    ValueKind("datetime"),
 )
-# The options each kind takes.
-KIND_OPTIONS = {"text": ("max",), "int": ("min", "max"), "enum": ("of",)}
+VALUE_KINDS: Mapping[str, ValueKind] = MappingProxyType({row.name: row for row in VALUE_KIND_ROWS})
+CHECKED_KINDS = tuple(row for row in VALUE_KIND_ROWS if row.checked)
+# The check members, Validate<family>, in the order IsValid runs them.
+CHECK_FAMILIES = tuple(row.family for row in CHECKED_KINDS if row.family is not None)
 CATEGORIES = ("aggregate", "request", "response", "base")
 SLOT_OPS = ("create", "get", "set", "getset", "count", "at", "add", "triple")
 # Roles of a member: one value, repeated values, one child, a list of children,
@@ -77,24 +116,24 @@ class Option:
 @dataclass(frozen=True)
 class Field:
     role: str
-    kind: str  # value kind, or the class of a child, list or mixed-list entry
+    type: str  # what it holds, as a slot's type: a value kind, or the class of a child, list or entry
     name: str  # the element (or attribute) name
     tag: Optional[int]
     loc: Loc
     options: Tuple[Option, ...] = ()
     stem: Optional[str] = None  # of a mixed-list entry: the list's accessor stem
 
-    def flag(self, key):
+    def flag(self, key: str) -> bool:
         return any(opt.key == key for opt in self.options)
 
-    def option(self, key):
+    def option(self, key: str) -> Optional[str]:
         """The first value given for an option (a second one is a lint error)."""
         for opt in self.options:
             if opt.key == key:
                 return opt.value
         return None
 
-    def _number(self, key):
+    def _number(self, key: str) -> Optional[int]:
         value = self.option(key)
         try:
             return int(value) if value is not None else None
@@ -102,32 +141,41 @@ class Field:
             return None
 
     @property
-    def max(self):
+    def max(self) -> Optional[int]:
         return self._number("max")
 
     @property
-    def min(self):
+    def min(self) -> Optional[int]:
         return self._number("min")
 
     @property
-    def enum(self):
+    def enum(self) -> Optional[str]:
         return self.option("of")
 
     @property
-    def is_value(self):
+    def is_value(self) -> bool:
         return self.role in ("value", "values")
 
     @property
-    def is_child(self):
+    def is_child(self) -> bool:
         return self.role in ("child", "list", "mixed")
 
+    def bound(self, key: str) -> Optional[Union[int, str]]:
+        """An option as the value check takes it: min and max as numbers
+        (None when absent or not a number), any other as written."""
+        return self._number(key) if key in ("min", "max") else self.option(key)
+
     @property
-    def checked(self):
-        if not self.is_value:
+    def value_kind(self) -> Optional[ValueKind]:
+        """The row of a value's kind; None for a child or an unknown kind."""
+        return VALUE_KINDS.get(self.type) if self.is_value else None
+
+    @property
+    def checked(self) -> bool:
+        row = self.value_kind
+        if row is None or not row.checked:
             return False
-        if self.kind == "text":
-            return self.max is not None
-        return self.kind in ("amount", "price", "quantity", "percent", "bool", "enum", "int", "guid")
+        return row.needs is None or self.bound(row.needs) is not None
 
 
 # Options of child, list and attribute lines: the macro feature's mechanisms.
@@ -141,9 +189,10 @@ MEMBER_FLAGS = {
 
 @dataclass(frozen=True)
 class Registration:
-    """What a result's AddToMacroMap registers: for the definitions of kind,
+    """What a result's AddToMacroMap registers: for the definitions made by
+    the aggregate of one element (the macro's kind the runtime is handed),
     the identifier elements it holds, then the members it asks in order."""
-    kind: str
+    element: str
     identifiers: Tuple[str, ...]
     asks: Tuple[str, ...]
     loc: "Loc"
@@ -190,34 +239,34 @@ class Klass:
     layout: Tuple[str, ...] = ()  # storage order: member names and SequenceNumber
     overrides: Mapping[str, frozenset] = field(default_factory=lambda: MappingProxyType({}))
     hidden: Tuple[str, ...] = ()  # base overloads brought into scope with `using`
-    kinds: Tuple[str, ...] = ()  # of a base: the classes that derive from it
+    derived: Tuple[str, ...] = ()  # of a base: the classes that derive from it, its kinds
     mixed: Mapping[str, MixedList] = field(default_factory=lambda: MappingProxyType({}))
 
     @property
-    def id_text(self):
+    def id_text(self) -> str:
         return self.name[3:]
 
     @property
-    def is_kind(self):
+    def is_kind(self) -> bool:
         return self.category == "aggregate" and self.base is not None
 
     @property
-    def children(self):
+    def children(self) -> List[Field]:
         return [f for f in self.fields if f.is_child]
 
     @property
-    def has_children(self):
+    def has_children(self) -> bool:
         return bool(self.children)
 
     @property
-    def values(self):
+    def values(self) -> List[Field]:
         return [f for f in self.fields if f.is_value]
 
     @property
-    def attributes(self):
+    def attributes(self) -> List[Field]:
         return [f for f in self.fields if f.role == "attribute"]
 
-    def members(self):
+    def members(self) -> List[Tuple[Field, Optional[MixedList]]]:
         """The members in element order, a mixed list once at its first entry:
         (field, None) for plain members, (first entry, MixedList) for a mixed list."""
         seen = set()
@@ -227,34 +276,31 @@ class Klass:
                 if f.stem in seen:
                     continue
                 seen.add(f.stem)
-                out.append((f, self.mixed.get(f.stem)))
+                out.append((f, self.mixed.get(f.stem) if f.stem else None))
             else:
                 out.append((f, None))
         return out
 
     @property
-    def defines(self):
+    def defines(self) -> bool:
         """Takes defMacro: records definitions into the map it is lent."""
         return any(f.role == "attribute" and f.flag("defines") for f in self.fields)
 
     @property
-    def uses(self):
+    def uses(self) -> bool:
         """Records macro uses on its values."""
         return any(f.role == "attribute" and f.flag("uses") for f in self.fields)
 
     @property
-    def owns_map(self):
+    def owns_map(self) -> bool:
         """A request that owns the macro map and lends it to its input."""
         return self.category == "request" and any(f.flag("lend") for f in self.fields)
 
     @property
-    def expanding(self):
+    def expanding(self) -> List[Field]:
         return [f for f in self.fields if f.flag("expands")]
 
-    def checked_of(self, kind):
-        return [f for f in self.fields if f.checked and f.kind == kind]
-
-    def but(self, **changes):
+    def but(self, **changes: Any) -> Klass:
         return replace(self, **changes)
 
 
@@ -282,38 +328,45 @@ class Model:
     tags: Mapping[int, Tag] = field(default_factory=lambda: MappingProxyType({}))  # resolved dictionary
     confidential: Mapping[str, Loc] = field(default_factory=lambda: MappingProxyType({}))  # element -> its mark
 
-    def classes_of(self, subsystem):
+    def classes_of(self, subsystem: str) -> List[Klass]:
         return [k for k in self.classes.values() if k.subsystem == subsystem]
 
 
-def frozen_map(items):
+K = TypeVar("K")
+V = TypeVar("V")
+
+
+def frozen_map(items: Union[Mapping[K, V], Iterable[Tuple[K, V]]]) -> Mapping[K, V]:
     return MappingProxyType(dict(items))
 
 
 # --- accessors -------------------------------------------------------------------
 
+# (op, name, type) of one accessor.
+Accessor = Tuple[str, str, str]
 
-def accessor_key(op, name):
+
+def accessor_key(op: str, name: str) -> str:
     """The C++ name and parameter shape of an accessor: Get<N>() and
     Get<N>(int) are different operations."""
     return {"create": "Create%s()", "get": "Get%s()", "set": "Set%s(const T*)",
             "count": "GetNum%ss()", "at": "Get%s(int)", "add": "Add%s(const T&)"}[op] % name
 
 
-def function_name(op, name):
+def function_name(op: str, name: str) -> str:
     return {"create": "Create%s", "get": "Get%s", "set": "Set%s", "count": "GetNum%ss",
             "at": "Get%s", "add": "Add%s"}[op] % name
 
 
-def accessor_stem(f):
+def accessor_stem(f: Field) -> str:
     """What a member's accessors are named after: its element, or an attribute's
     name with a capital (defMacro: GetDefMacro)."""
     return f.name[:1].upper() + f.name[1:] if f.role == "attribute" else f.name
 
 
-def field_accessors(f):
+def field_accessors(f: Field) -> List[Accessor]:
     """The accessors a member generates, as (op, name, type), in declaration order."""
-    t = "text" if f.is_value or f.role == "attribute" else f.kind
+    t = "text" if f.is_value or f.role == "attribute" else f.type
     if f.role == "attribute":
         if f.flag("uses"):
             return []
@@ -331,11 +384,11 @@ def field_accessors(f):
     return [("create", f.name, t), ("add", f.name, t)]
 
 
-def mixed_accessors(mixed):
+def mixed_accessors(mixed: MixedList) -> List[Accessor]:
     return [("count", mixed.stem, "int"), ("at", mixed.stem, mixed.base or "?")]
 
 
-def member_accessors(k):
+def member_accessors(k: Klass) -> List[Tuple[Field, List[Accessor]]]:
     """(field, accessors) for every member in element order; a mixed list gives
     its first entry with the list's own accessors, then each entry with its own."""
     out = []
@@ -348,6 +401,6 @@ def member_accessors(k):
     return out
 
 
-def class_accessors(k):
+def class_accessors(k: Klass) -> List[Accessor]:
     """Every accessor of a class, as (op, name, type)."""
     return [a for _, accessors in member_accessors(k) for a in accessors]

@@ -5,6 +5,14 @@ stand); what the words mean is checked by the lint table once the model is
 resolved.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, Dict, List, Mapping, Optional, Sequence
+
+if TYPE_CHECKING:
+    from model import Loc
+    from reader import Line
+
 import os
 import re
 
@@ -14,7 +22,7 @@ from model import (CATEGORIES, CLASS_SETTINGS, SLOT_OPS, Enum, Field, Klass, Mod
 from reader import Diagnostics, apply_lets, collect_shapes, expand, read_lines
 
 
-def _int(word, loc, diag, what):
+def _int(word: str, loc: Loc, diag: Diagnostics, what: str) -> Optional[int]:
     try:
         return int(word)
     except ValueError:
@@ -22,11 +30,11 @@ def _int(word, loc, diag, what):
         return None
 
 
-def _tag(word, loc, diag):
+def _tag(word: str, loc: Loc, diag: Diagnostics) -> Optional[int]:
     return None if word == "-" else _int(word, loc, diag, "tag")
 
 
-def parse_member(words, loc, diag):
+def parse_member(words: List[str], loc: Loc, diag: Diagnostics) -> Optional[Field]:
     """  [repeated] <kind> <Name> <tag|-> [max N] [min N] [of Enum]
          child|top <Name> <tag|-> <Class>
          list <Name> <tag|-> <Class> [in <Stem>]
@@ -74,7 +82,7 @@ def parse_member(words, loc, diag):
     return Field(role, words[0], words[1], _tag(words[2], loc, diag), loc, tuple(options))
 
 
-def _parse_slots(base_name, line, slots, diag):
+def _parse_slots(base_name: str, line: Line, slots: List[Slot], diag: Diagnostics) -> None:
     words = line.words
     op = words[0]
     if op not in SLOT_OPS:
@@ -97,7 +105,11 @@ def _parse_slots(base_name, line, slots, diag):
             slots.append(slot)
 
 
-def _class_header(line, subsystem, diag):
+def _class_header(
+        line: Line,
+        subsystem: str,
+        diag: Diagnostics,
+) -> Optional[Dict[str, Any]]:
     words = line.words
     category = words[0]
     if len(words) < 2:
@@ -145,15 +157,15 @@ def _class_header(line, subsystem, diag):
     return head
 
 
-def _parse_registers(line, diag):
-    """registers <Kind> <Identifier>... [asks <Member>...]"""
+def _parse_registers(line: Line, diag: Diagnostics) -> Optional[Registration]:
+    """registers <Element> <Identifier>... [asks <Member>...]"""
     words = line.words[1:]
     asks = []
     if "asks" in words:
         at = words.index("asks")
         words, asks = words[:at], words[at + 1:]
     if len(words) < 2:
-        diag.error(line.loc, "expected 'registers <Kind> <Identifier>... [asks <Member>...]'")
+        diag.error(line.loc, "expected 'registers <Element> <Identifier>... [asks <Member>...]'")
         return None
     return Registration(words[0], tuple(words[1:]), tuple(asks), line.loc)
 
@@ -161,28 +173,32 @@ def _parse_registers(line, diag):
 class _ClassDraft:
     """A class while its lines are read; frozen when the next declaration starts."""
 
-    def __init__(self, head, settings):
+    def __init__(
+            self,
+            head: Dict[str, Any],  # the keyword arguments of Klass its header gives
+            settings: Mapping[str, str],
+    ) -> None:
         self.head = head
-        self.fields = []
-        self.slots = []
-        self.storage = None
-        self.storage_loc = None
-        self.registers = None
+        self.fields: List[Field] = []
+        self.slots: List[Slot] = []
+        self.storage: Optional[List[str]] = None
+        self.storage_loc: Optional[Loc] = None
+        self.registers: Optional[Registration] = None
         self.settings = settings
 
-    def freeze(self):
-        storage = self.storage
-        if storage is None:
-            storage = (self.settings.get("storage", CLASS_SETTINGS["storage"][0]),)
+    def freeze(self) -> Klass:
+        storage: Sequence[str] = (self.storage if self.storage is not None
+                                  else (self.settings.get("storage", CLASS_SETTINGS["storage"][0]),))
         return Klass(fields=tuple(self.fields), slots=tuple(self.slots), storage=tuple(storage),
                      registers=self.registers,
                      storage_loc=self.storage_loc or self.head["loc"], **self.head)
 
 
-def parse(paths, root, diag=None):
+def parse(paths: List[str], root: Optional[str], diag: Optional[Diagnostics] = None) -> Model:
     """Reads the schema files into the model as written; raises SchemaError on
     a syntax fault."""
     diag = diag or Diagnostics()
+    report = diag  # not None from here on, also inside close()
     files_lines = []
     subsystems = []
     for path in paths:
@@ -191,18 +207,18 @@ def parse(paths, root, diag=None):
         subsystems.append((os.path.splitext(os.path.basename(path))[0], display))
     shapes, files_lines = collect_shapes(files_lines, diag)
 
-    classes = {}
-    enums = {}
-    tags = []
-    declared = {}
-    marks = {}
+    classes: Dict[str, Klass] = {}
+    enums: Dict[str, Enum] = {}
+    tags: List[Tag] = []
+    declared: Dict[str, Loc] = {}
+    marks: Dict[str, Loc] = {}
 
-    def close(draft):
+    def close(draft: Optional[_ClassDraft]) -> None:
         if draft is None:
             return
         klass = draft.freeze()
         if klass.name in classes:
-            diag.error(klass.loc, "class '%s' defined twice" % klass.name,
+            report.error(klass.loc, "class '%s' defined twice" % klass.name,
                        (classes[klass.name].loc, "first defined here"))
         else:
             classes[klass.name] = klass

@@ -6,10 +6,16 @@ from, and the use sites that brought it out of shapes, so that errors point at
 both.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, Dict, List, Mapping, Match, Optional, Tuple, Union
+
+if TYPE_CHECKING:
+    from model import Loc
+
 import re
 from dataclasses import dataclass, field, replace
 from types import MappingProxyType
-from typing import Dict, List, Mapping
 
 from model import CLASS_SETTINGS, Loc, SchemaError
 
@@ -18,12 +24,12 @@ class Diagnostics:
     """Collects errors; one fault in a shape line is reported once, however
     many classes the shape made."""
 
-    def __init__(self):
-        self._order = []  # keys in the order first seen
-        self._first = {}  # key -> (loc, message, note)
-        self._count = {}
+    def __init__(self) -> None:
+        self._order: List[Tuple[Optional[Loc], str]] = []  # keys in the order first seen
+        self._first: Dict[Tuple[Optional[Loc], str], Tuple[Loc, str, Optional[Tuple[Union[Loc, str], ...]]]] = {}
+        self._count: Dict[Tuple[Optional[Loc], str], int] = {}  # key -> (loc, message, note) above
 
-    def error(self, loc, message, note=None):
+    def error(self, loc: Loc, message: str, note: Optional[Tuple[Union[Loc, str], ...]] = None) -> None:
         key = (loc.origin() if loc else None, message)
         if key not in self._first:
             self._order.append(key)
@@ -32,7 +38,7 @@ class Diagnostics:
         self._count[key] += 1
 
     @property
-    def errors(self):
+    def errors(self) -> List[str]:
         out = []
         for key in self._order:
             loc, message, note = self._first[key]
@@ -48,12 +54,12 @@ class Diagnostics:
             out.append("\n".join(lines))
         return out
 
-    def raise_if_any(self):
+    def raise_if_any(self) -> None:
         if self._order:
             raise SchemaError("\n".join(self.errors))
 
 
-def _where(loc):
+def _where(loc: Optional[Loc]) -> str:
     """file:line, or file:line:column where the offending word is known."""
     if loc is None:
         return "zemgen"
@@ -69,7 +75,7 @@ class Line:
     settings: Mapping[str, str] = field(default_factory=lambda: MappingProxyType({}))
     columns: List[int] = field(default_factory=list)  # where each word starts in the file's line, from 1
 
-    def at(self, index):
+    def at(self, index: int) -> Loc:
         """The line's location, pointing at one of its words."""
         if index >= len(self.columns):
             return self.loc
@@ -79,7 +85,7 @@ class Line:
 _TOKEN = re.compile(r'"[^"]*"|[^\s"]+')
 
 
-def read_lines(path, display, diag):
+def read_lines(path: str, display: str, diag: Diagnostics) -> List[Line]:
     lines = []
     with open(path, encoding="utf-8") as handle:
         for number, raw in enumerate(handle, 1):
@@ -98,7 +104,7 @@ def read_lines(path, display, diag):
     return fold_enums(lines, diag)
 
 
-def _strip_comment(text):
+def _strip_comment(text: str) -> str:
     out, quoted = [], False
     for char in text:
         if char == '"':
@@ -112,7 +118,7 @@ def _strip_comment(text):
 # --- enumerations ------------------------------------------------------------
 
 
-def fold_enums(lines, diag):
+def fold_enums(lines: List[Line], diag: Diagnostics) -> List[Line]:
     """`enum <Name>` with one value per indented line under it reads as the
     one-line form, `enum <Name> "|A|B|"`, with the values in their order."""
     out = []
@@ -147,7 +153,7 @@ def fold_enums(lines, diag):
 # --- let ---------------------------------------------------------------------
 
 
-def apply_lets(lines, diag):
+def apply_lets(lines: List[Line], diag: Diagnostics) -> List[Line]:
     """`let <setting> <value>` at column 0 sets a class default: for the
     indented block under it, or, without a block, for the rest of the file.
     The lines answered carry the settings in force; `let` lines are gone."""
@@ -184,7 +190,7 @@ def apply_lets(lines, diag):
     return out
 
 
-def _parse_let(line, diag):
+def _parse_let(line: Line, diag: Diagnostics) -> Optional[Tuple[str, ...]]:
     if len(line.words) != 3:
         diag.error(line.loc, "expected 'let <setting> <value>'")
         return None
@@ -213,7 +219,7 @@ class Shape:
 _CALL = re.compile(r"^(\w+)\((.*)\)$")
 
 
-def parse_call(words, loc, diag):
+def parse_call(words: List[str], loc: Loc, diag: Diagnostics) -> Tuple[Optional[str], List[str]]:
     """Name(arguments) from the words after a `shape` or `use`; loc points at
     the first of them."""
     text = " ".join(words)
@@ -224,12 +230,14 @@ def parse_call(words, loc, diag):
     return match.group(1), _split_arguments(match.group(2))
 
 
-def _split_arguments(text):
+def _split_arguments(text: str) -> List[str]:
     """Splits at the commas outside parentheses, so that an argument may
     itself be a shape call with several arguments."""
     if not text.strip():
         return []
-    args, depth, current = [], 0, []
+    args: List[str] = []
+    depth = 0
+    current: List[str] = []
     for char in text:
         if char == "," and depth == 0:
             args.append("".join(current).strip())
@@ -241,7 +249,7 @@ def _split_arguments(text):
     return args
 
 
-def collect_shapes(files_lines, diag):
+def collect_shapes(files_lines: List[List[Line]], diag: Diagnostics) -> Tuple[Dict[str, Shape], List[List[Line]]]:
     """Takes shape definitions out of every file; they may be used anywhere."""
     shapes: Dict[str, Shape] = {}
     rest = []
@@ -276,7 +284,12 @@ def collect_shapes(files_lines, diag):
     return shapes, rest
 
 
-def expand(lines, shapes, diag, depth=0):
+def expand(
+        lines: List[Line],
+        shapes: Mapping[str, Shape],
+        diag: Diagnostics,
+        depth: int = 0,
+) -> List[Line]:
     """Splices every `use`; lines out of a shape take the use line's indentation
     and settings, and remember the use site."""
     out = []
@@ -309,15 +322,16 @@ def expand(lines, shapes, diag, depth=0):
         body = []
         for b in shape.body:
             loc = Loc(b.loc.path, b.loc.line, line.loc)
+            columns: List[Optional[int]] = list(b.columns) or [None] * len(b.words)
             words = [_substitute(w, values, replace(loc, column=c) if c else loc, diag)
-                     for w, c in zip(b.words, b.columns or [None] * len(b.words))]
+                     for w, c in zip(b.words, columns)]
             body.append(Line(b.indent + line.indent, words, loc, line.settings, b.columns))
         out.extend(expand(body, shapes, diag, depth + 1))
     return out
 
 
-def _substitute(word, values, loc, diag):
-    def repl(match):
+def _substitute(word: str, values: Mapping[str, str], loc: Loc, diag: Diagnostics) -> str:
+    def repl(match: Match[str]) -> str:
         key = match.group(1)
         if key not in values:
             where = loc if loc.column is None else replace(loc, column=loc.column + match.start())

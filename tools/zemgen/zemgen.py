@@ -2,7 +2,7 @@
 """Generates the binding classes, the tag dictionary and the class tables
 from the schema files.
 
-    zemgen.py --out DIR [--root DIR] [--depfile F] SCHEMA...   write the generated tree
+    zemgen.py --out DIR [--root DIR] [--stamp F] SCHEMA...     write the generated tree
     zemgen.py --dump [--root DIR] SCHEMA...                    print the resolved model
     zemgen.py --list [--root DIR] SCHEMA...                    print the files it writes
 
@@ -12,6 +12,13 @@ printed as 'file:line: error: reason', or 'file:line:column: error: reason'
 where the offending word is known; on any error nothing is written and the
 exit status is 1.
 """
+
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, List, Mapping, Optional
+
+if TYPE_CHECKING:
+    from model import Model
 
 import argparse
 import os
@@ -29,7 +36,7 @@ from reader import Diagnostics  # noqa: E402
 from resolve import resolve  # noqa: E402
 
 
-def load(paths, root):
+def load(paths: List[str], root: Optional[str]) -> Model:
     """The resolved, linted model; raises SchemaError."""
     diag = Diagnostics()
     model = resolve(parse(paths, root, diag))
@@ -37,7 +44,7 @@ def load(paths, root):
     return model
 
 
-def outputs(model):
+def outputs(model: Model) -> Mapping[str, str]:
     files = {
         "include/zemcore/ETagID.h": tables.etagid_header(model),
         "include/zemcore_tagtable.inc": tables.tag_table(model),
@@ -46,6 +53,7 @@ def outputs(model):
         "include/zemgen/requests.def": tables.requests_def(model),
         "include/zemgen/aggregate_tags.def": tables.aggregate_tags_def(model),
         "include/zemgen/classes.def": tables.classes_def(model),
+        "include/zemgen/value_kinds.def": tables.value_kinds_def(),
         "include/zemmorlax/bindings.h": tables.bindings_header(model),
         "src/enums.cpp": tables.enums_source(model),
     }
@@ -55,7 +63,7 @@ def outputs(model):
     return files
 
 
-def dump(model):
+def dump(model: Model) -> str:
     """The whole resolved model, in schema order: what every emitter reads."""
     out = []
     for number, t in model.tags.items():
@@ -79,8 +87,8 @@ def dump(model):
         if k.category == "base":
             for sl in k.slots:
                 out.append("  slot %s %s %s" % (sl.op, sl.name, sl.type))
-            if k.kinds:
-                out.append("  kinds %s" % " ".join(k.kinds))
+            if k.derived:
+                out.append("  kinds %s" % " ".join(k.derived))
             continue
         for f in k.fields:
             extra = "".join(" %s=%s" % (o.key, o.value) for o in f.options)
@@ -89,10 +97,11 @@ def dump(model):
             over = k.overrides.get(f.name)
             if over:
                 extra += " overrides=%s" % ",".join(sorted(over))
-            out.append("  %s %s %s %s%s  # %s" % (f.role, f.kind, f.name, f.tag, extra, f.loc.where()))
+            out.append("  %s %s %s %s%s  # %s" % (f.role, f.type, f.name, "-" if f.tag is None else f.tag, extra,
+                                                  f.loc.where()))
         for mixed in k.mixed.values():
             over = k.overrides.get(mixed.stem)
-            out.append("  mixed %s base=%s kinds=%s%s" % (mixed.stem, mixed.base,
+            out.append("  mixed %s base=%s kinds=%s%s" % (mixed.stem, mixed.base or "-",
                                                          ",".join(e.name for e in mixed.entries),
                                                          " overrides=%s" % ",".join(sorted(over)) if over else ""))
         layout = [n for n in k.layout if n != "SequenceNumber" or k.category == "aggregate"]
@@ -102,7 +111,7 @@ def dump(model):
     return "\n".join(out) + "\n"
 
 
-def write_if_changed(path, text):
+def write_if_changed(path: str, text: str) -> bool:
     """True when the file was written: an unchanged file keeps its time, so
     nothing that depends on it rebuilds."""
     try:
@@ -117,7 +126,7 @@ def write_if_changed(path, text):
     return True
 
 
-def main(argv):
+def main(argv: List[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", help="directory of the generated tree")
     parser.add_argument("--root", help="paths in messages are shown relative to this")

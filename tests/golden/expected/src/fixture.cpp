@@ -612,7 +612,7 @@ void VDNBox::FreeData() {
 void VDNBox::CopyData(const VDNBox& other) {
     InitData();
     if (other.m_Shade) SetShade(other.m_Shade.get());
-    fam::CopyChild(m_Lid, other.m_Lid);
+    if (other.m_Lid) SetLid(other.m_Lid.get());
     if (other.m_Count) SetCount(other.m_Count.get());
     if (other.m_Price) SetPrice(other.m_Price.get());
     if (other.m_Qty) SetQty(other.m_Qty.get());
@@ -825,7 +825,7 @@ void VDNBoxAddRq::FreeData() {
 
 void VDNBoxAddRq::CopyData(const VDNBoxAddRq& other) {
     InitData();
-    fam::CopyChild(m_BoxAdd, other.m_BoxAdd);
+    if (other.m_BoxAdd) SetBoxAdd(other.m_BoxAdd.get());
     m_Status.CopyFrom(other.m_Status);
 }
 
@@ -913,7 +913,7 @@ void VDNBoxAddRs::FreeData() {
 
 void VDNBoxAddRs::CopyData(const VDNBoxAddRs& other) {
     InitData();
-    fam::CopyChild(m_BoxRet, other.m_BoxRet);
+    if (other.m_BoxRet) SetBoxRet(other.m_BoxRet.get());
 }
 
 const zem_string& VDNBoxAddRs::GetRsName() const { return m_RsName; }
@@ -1088,7 +1088,7 @@ void VDNCrateAddRq::FreeData() {
 
 void VDNCrateAddRq::CopyData(const VDNCrateAddRq& other) {
     InitData();
-    fam::CopyChild(m_CrateAdd, other.m_CrateAdd);
+    if (other.m_CrateAdd) SetCrateAdd(other.m_CrateAdd.get());
     m_Status.CopyFrom(other.m_Status);
     mac::CopyMap(m_MacroMap, other.m_MacroMap);
 }
@@ -1180,7 +1180,7 @@ void VDNCrateAddRs::FreeData() {
 
 void VDNCrateAddRs::CopyData(const VDNCrateAddRs& other) {
     InitData();
-    fam::CopyChild(m_CrateRet, other.m_CrateRet);
+    if (other.m_CrateRet) SetCrateRet(other.m_CrateRet.get());
 }
 
 const zem_string& VDNCrateAddRs::GetRsName() const { return m_RsName; }
@@ -1804,7 +1804,7 @@ void VDNCrateUseRq::FreeData() {
 
 void VDNCrateUseRq::CopyData(const VDNCrateUseRq& other) {
     InitData();
-    fam::CopyChild(m_CrateUse, other.m_CrateUse);
+    if (other.m_CrateUse) SetCrateUse(other.m_CrateUse.get());
     m_Status.CopyFrom(other.m_Status);
 }
 

@@ -42,8 +42,7 @@ class VDNPartBase;
 class VDNSaw;
 class VDNToolBase;
 
-// tests/golden/fixture.schema:11
-// A polymorphic base: its kinds override the operations they have.
+// A polymorphic base (fixture): its kinds override the operations they have.
 class ZEMMORLAX_API VDNPartBase : public SAXParseable, public XMLBuildable {
 public:
     VDNPartBase();
@@ -65,8 +64,7 @@ public:
     void Build(const zem_string& name, XMLBuilderInterface& builder) override = 0;
 };
 
-// tests/golden/fixture.schema:13
-// A polymorphic base: its kinds override the operations they have; the others assert and answer a null value.
+// A polymorphic base (fixture): its kinds override the operations they have; the others assert and answer a null value.
 class ZEMMORLAX_API VDNToolBase : public SAXParseable, public XMLBuildable {
 public:
     VDNToolBase();
@@ -92,8 +90,7 @@ public:
     void Build(const zem_string& name, XMLBuilderInterface& builder) override;
 };
 
-// tests/golden/fixture.schema:81
-// A polymorphic base: its kinds override the operations they have.
+// A polymorphic base (fixture): its kinds override the operations they have.
 class ZEMMORLAX_API VDNLineBase : public SAXParseable, public XMLBuildable {
 public:
     VDNLineBase();
@@ -113,8 +110,7 @@ public:
     void Build(const zem_string& name, XMLBuilderInterface& builder) override = 0;
 };
 
-// tests/golden/fixture.schema:94
-// A polymorphic base: its kinds override the operations they have.
+// A polymorphic base (fixture): its kinds override the operations they have.
 class ZEMMORLAX_API VDNLineRetBase : public SAXParseable, public XMLBuildable {
 public:
     VDNLineRetBase();
@@ -134,7 +130,7 @@ public:
     void Build(const zem_string& name, XMLBuilderInterface& builder) override = 0;
 };
 
-// tests/golden/fixture.schema:21
+// <Bolt> (fixture)
 class ZEMMORLAX_API VDNBolt : public VDNPartBase {
 public:
     VDNBolt();
@@ -145,11 +141,11 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:19 via tests/golden/fixture.schema:22  Label (tag 10): text, at most 12 characters
+    // <Label> (tag 10): text, at most 12 characters
     zem_string* GetLabel() const override;
     void SetLabel(const zem_string* value) override;
 
-    // tests/golden/fixture.schema:23  Weight (tag 11): amount
+    // <Weight> (tag 11): amount
     zem_string* GetWeight() const;
     void SetWeight(const zem_string* value);
 
@@ -185,7 +181,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:25
+// <Nut> (fixture)
 class ZEMMORLAX_API VDNNut : public VDNPartBase {
 public:
     VDNNut();
@@ -196,11 +192,11 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:19 via tests/golden/fixture.schema:26  Label (tag 10): text, at most 8 characters
+    // <Label> (tag 10): text, at most 8 characters
     zem_string* GetLabel() const override;
     void SetLabel(const zem_string* value) override;
 
-    // tests/golden/fixture.schema:27  code (tag 12): attribute
+    // code (tag 12): attribute
     zem_string* GetCode() const;
     void SetCode(const zem_string* value);
 
@@ -238,7 +234,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:30
+// <Hammer> (fixture)
 class ZEMMORLAX_API VDNHammer : public VDNToolBase {
 public:
     VDNHammer();
@@ -249,21 +245,21 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:19 via tests/golden/fixture.schema:31  Label (tag 10): text, at most 20 characters
+    // <Label> (tag 10): text, at most 20 characters
     zem_string* GetLabel() const override;
     void SetLabel(const zem_string* value) override;
 
-    // tests/golden/fixture.schema:33  Part: one list of VDNPartBase, in document order
+    // Part: one list of VDNPartBase, in document order
     int GetNumParts() const override;
     VDNPartBase* GetPart(int index) const override;
-    // tests/golden/fixture.schema:33  Bolt (tag 13): entry of mixed list Part
+    // <Bolt> (tag 13): entry of mixed list Part
     VDNBolt* CreateBolt();
     void AddBolt(const VDNBolt& value);
-    // tests/golden/fixture.schema:34  Nut (tag 14): entry of mixed list Part
+    // <Nut> (tag 14): entry of mixed list Part
     VDNNut* CreateNut();
     void AddNut(const VDNNut& value);
 
-    // tests/golden/fixture.schema:35  Serial (tag 15): repeated guid
+    // <Serial> (tag 15): repeated guid
     void AddSerial(const zem_string& value);
     int GetNumSerials() const;
     zem_string* GetSerial(int index) const;
@@ -301,7 +297,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:37
+// <Saw> (fixture)
 class ZEMMORLAX_API VDNSaw : public VDNToolBase {
 public:
     VDNSaw();
@@ -312,7 +308,7 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:38  Label (tag 10): id
+    // <Label> (tag 10): id
     zem_string* GetLabel() const override;
     void SetLabel(const zem_string* value) override;
 
@@ -346,7 +342,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:40
+// <Box> (fixture)
 class ZEMMORLAX_API VDNBox final : public SAXParseable, public XMLBuildable {
 public:
     VDNBox();
@@ -357,52 +353,52 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:42  Shade (tag 16): enum of Shade
+    // <Shade> (tag 16): enum of Shade
     zem_string* GetShade() const;
     void SetShade(const zem_string* value);
 
-    // tests/golden/fixture.schema:43  Lid (tag 17): child VDNBolt
+    // <Lid> (tag 17): child VDNBolt
     VDNBolt* GetLid() const;
     void SetLid(const VDNBolt* value);
     VDNBolt* CreateLid();
 
-    // tests/golden/fixture.schema:44  Count (tag 18): int, from 0 to 99
+    // <Count> (tag 18): int, from 0 to 99
     zem_string* GetCount() const;
     void SetCount(const zem_string* value);
 
-    // tests/golden/fixture.schema:45  Price (tag 19): price
+    // <Price> (tag 19): price
     zem_string* GetPrice() const;
     void SetPrice(const zem_string* value);
 
-    // tests/golden/fixture.schema:46  Qty (tag 20): quantity
+    // <Qty> (tag 20): quantity
     zem_string* GetQty() const;
     void SetQty(const zem_string* value);
 
-    // tests/golden/fixture.schema:47  Share (tag 21): percent
+    // <Share> (tag 21): percent
     zem_string* GetShare() const;
     void SetShare(const zem_string* value);
 
-    // tests/golden/fixture.schema:48  Open (tag 22): bool
+    // <Open> (tag 22): bool
     zem_string* GetOpen() const;
     void SetOpen(const zem_string* value);
 
-    // tests/golden/fixture.schema:49  When (tag 23): datetime
+    // <When> (tag 23): datetime
     zem_string* GetWhen() const;
     void SetWhen(const zem_string* value);
 
-    // tests/golden/fixture.schema:50  Day (tag 24): date
+    // <Day> (tag 24): date
     zem_string* GetDay() const;
     void SetDay(const zem_string* value);
 
-    // tests/golden/fixture.schema:51  Hour (tag 25): time
+    // <Hour> (tag 25): time
     zem_string* GetHour() const;
     void SetHour(const zem_string* value);
 
-    // tests/golden/fixture.schema:52  Code (tag 26): text
+    // <Code> (tag 26): text
     zem_string* GetCode() const;
     void SetCode(const zem_string* value);
 
-    // tests/golden/fixture.schema:54  Tools (tag 27): list of VDNToolBase, copied by kind
+    // <Tools> (tag 27): list of VDNToolBase, copied by kind
     VDNToolBase* CreateTools();
     void AddTools(const VDNToolBase& value);
     int GetNumToolss() const;
@@ -448,7 +444,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:56
+// <BoxAddRq> (fixture)
 class ZEMMORLAX_API VDNBoxAddRq : public MsgSetRequest, public SAXParseable {
 public:
     VDNBoxAddRq();
@@ -459,7 +455,7 @@ public:
     void InitData();
     const zem_string& GetRqName() const override;
 
-    // tests/golden/fixture.schema:57  BoxAdd (tag 28): child VDNBox
+    // <BoxAdd> (tag 28): child VDNBox
     VDNBox* GetBoxAdd() const;
     void SetBoxAdd(const VDNBox* value);
     VDNBox* CreateBoxAdd();
@@ -490,7 +486,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:58
+// <BoxAddRs> (fixture)
 class ZEMMORLAX_API VDNBoxAddRs : public MsgSetResponse, public XMLBuildable {
 public:
     explicit VDNBoxAddRs(VDNBoxAddRq* request);
@@ -501,7 +497,7 @@ public:
     void InitData();
     const zem_string& GetRsName() const override;
 
-    // tests/golden/fixture.schema:59  BoxRet (not parsed): child VDNBox
+    // <BoxRet> (not parsed): child VDNBox
     VDNBox* GetBoxRet() const;
     void SetBoxRet(const VDNBox* value);
     VDNBox* CreateBoxRet();
@@ -516,7 +512,7 @@ private:
     std::unique_ptr<VDNBox> m_BoxRet;
 };
 
-// tests/golden/fixture.schema:61
+// <BoxQueryRq> (fixture)
 class ZEMMORLAX_API VDNBoxQueryRq : public MsgSetRequest, public SAXParseable {
 public:
     VDNBoxQueryRq();
@@ -527,7 +523,7 @@ public:
     void InitData();
     const zem_string& GetRqName() const override;
 
-    // tests/golden/fixture.schema:62  Name (tag 29): repeated text, at most 5 characters
+    // <Name> (tag 29): repeated text, at most 5 characters
     void AddName(const zem_string& value);
     int GetNumNames() const;
     zem_string* GetName(int index) const;
@@ -558,7 +554,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:63
+// <BoxListRs> (fixture)
 class ZEMMORLAX_API VDNBoxListRs : public MsgSetResponse, public XMLBuildable {
 public:
     explicit VDNBoxListRs(VDNBoxQueryRq* request);
@@ -569,7 +565,7 @@ public:
     void InitData();
     const zem_string& GetRsName() const override;
 
-    // tests/golden/fixture.schema:64  BoxRet (not parsed): list of VDNBox
+    // <BoxRet> (not parsed): list of VDNBox
     VDNBox* CreateBoxRet();
     void AddBoxRet(const VDNBox& value);
     int GetNumBoxRets() const;
@@ -585,7 +581,7 @@ private:
     std::vector<std::unique_ptr<VDNBox>> m_BoxRet;
 };
 
-// tests/golden/fixture.schema:71
+// <CrateAddRq> (fixture)
 class ZEMMORLAX_API VDNCrateAddRq : public MsgSetRequest, public SAXParseable {
 public:
     VDNCrateAddRq();
@@ -596,7 +592,7 @@ public:
     void InitData();
     const zem_string& GetRqName() const override;
 
-    // tests/golden/fixture.schema:72  CrateAdd (tag 30): child VDNCrateAdd
+    // <CrateAdd> (tag 30): child VDNCrateAdd
     VDNCrateAdd* GetCrateAdd() const;
     void SetCrateAdd(const VDNCrateAdd* value);
     VDNCrateAdd* CreateCrateAdd();
@@ -631,7 +627,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:73
+// <CrateAddRs> (fixture)
 class ZEMMORLAX_API VDNCrateAddRs : public MsgSetResponse, public XMLBuildable {
 public:
     explicit VDNCrateAddRs(VDNCrateAddRq* request);
@@ -642,7 +638,7 @@ public:
     void InitData();
     const zem_string& GetRsName() const override;
 
-    // tests/golden/fixture.schema:74  CrateRet (not parsed): child VDNCrateRet
+    // <CrateRet> (not parsed): child VDNCrateRet
     VDNCrateRet* GetCrateRet() const;
     void SetCrateRet(const VDNCrateRet* value);
     VDNCrateRet* CreateCrateRet();
@@ -659,7 +655,7 @@ private:
     std::unique_ptr<VDNCrateRet> m_CrateRet;
 };
 
-// tests/golden/fixture.schema:76
+// <CrateAdd> (fixture)
 class ZEMMORLAX_API VDNCrateAdd final : public SAXParseable {
 public:
     VDNCrateAdd();
@@ -671,17 +667,17 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:77  defMacro (tag 1099): attribute, defines a macro of kind CrateAdd
+    // defMacro (tag 1099): attribute, defines a macro of kind CrateAdd
     zem_string* GetDefMacro() const;
     void SetDefMacro(const zem_string* value);
 
-    // tests/golden/fixture.schema:78  Line: one list of VDNLineBase, in document order
+    // Line: one list of VDNLineBase, in document order
     int GetNumLines() const;
     VDNLineBase* GetLine(int index) const;
-    // tests/golden/fixture.schema:78  Bolt (tag 13): entry of mixed list Line
+    // <Bolt> (tag 13): entry of mixed list Line
     VDNBoltAdd* CreateBolt();
     void AddBolt(const VDNBoltAdd& value);
-    // tests/golden/fixture.schema:79  Nut (tag 14): entry of mixed list Line
+    // <Nut> (tag 14): entry of mixed list Line
     VDNNutAdd* CreateNut();
     void AddNut(const VDNNutAdd& value);
 
@@ -715,7 +711,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:82
+// <BoltAdd> (fixture)
 class ZEMMORLAX_API VDNBoltAdd : public VDNLineBase {
 public:
     VDNBoltAdd();
@@ -727,11 +723,11 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:83  defMacro (tag 1099): attribute, defines a macro of kind BoltAdd
+    // defMacro (tag 1099): attribute, defines a macro of kind BoltAdd
     zem_string* GetDefMacro() const;
     void SetDefMacro(const zem_string* value);
 
-    // tests/golden/fixture.schema:84  Weight (tag 11): amount
+    // <Weight> (tag 11): amount
     zem_string* GetWeight() const;
     void SetWeight(const zem_string* value);
 
@@ -770,7 +766,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:85
+// <NutAdd> (fixture)
 class ZEMMORLAX_API VDNNutAdd : public VDNLineBase {
 public:
     VDNNutAdd();
@@ -781,7 +777,7 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:86  Weight (tag 11): amount
+    // <Weight> (tag 11): amount
     zem_string* GetWeight() const;
     void SetWeight(const zem_string* value);
 
@@ -816,7 +812,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:90
+// <CrateRet> (fixture)
 class ZEMMORLAX_API VDNCrateRet final : public SAXParseable, public XMLBuildable {
 public:
     VDNCrateRet();
@@ -827,14 +823,14 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:92  TxnID (tag 31): id
+    // <TxnID> (tag 31): id
     zem_string* GetTxnID() const;
     void SetTxnID(const zem_string* value);
 
-    // tests/golden/fixture.schema:93  Line: one list of VDNLineRetBase, in document order
+    // Line: one list of VDNLineRetBase, in document order
     int GetNumLines() const;
     VDNLineRetBase* GetLine(int index) const;
-    // tests/golden/fixture.schema:93  Bolt (tag 13): entry of mixed list Line
+    // <Bolt> (tag 13): entry of mixed list Line
     VDNBoltRet* CreateBolt();
     void AddBolt(const VDNBoltRet& value);
 
@@ -870,7 +866,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:95
+// <BoltRet> (fixture)
 class ZEMMORLAX_API VDNBoltRet : public VDNLineRetBase {
 public:
     VDNBoltRet();
@@ -881,7 +877,7 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:97  TxnLineID (tag 32): id
+    // <TxnLineID> (tag 32): id
     zem_string* GetTxnLineID() const;
     void SetTxnLineID(const zem_string* value);
 
@@ -916,7 +912,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:100
+// <CrateUseRq> (fixture)
 class ZEMMORLAX_API VDNCrateUseRq : public MsgSetRequest, public SAXParseable {
 public:
     VDNCrateUseRq();
@@ -927,7 +923,7 @@ public:
     void InitData();
     const zem_string& GetRqName() const override;
 
-    // tests/golden/fixture.schema:101  CrateUse (tag 33): child VDNCrateUse
+    // <CrateUse> (tag 33): child VDNCrateUse
     VDNCrateUse* GetCrateUse() const;
     void SetCrateUse(const VDNCrateUse* value);
     VDNCrateUse* CreateCrateUse();
@@ -960,7 +956,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:102
+// <CrateUseRs> (fixture)
 class ZEMMORLAX_API VDNCrateUseRs : public MsgSetResponse, public XMLBuildable {
 public:
     explicit VDNCrateUseRs(VDNCrateUseRq* request);
@@ -980,7 +976,7 @@ private:
     zem_string m_RsName;
 };
 
-// tests/golden/fixture.schema:103
+// <CrateUse> (fixture)
 class ZEMMORLAX_API VDNCrateUse final : public SAXParseable, public XMLBuildable {
 public:
     VDNCrateUse();
@@ -991,14 +987,14 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:104  useMacro (tag 1116): attribute, a macro use on the value handled last
+    // useMacro (tag 1116): attribute, a macro use on the value handled last
     bool ExpandAllMacros();
 
-    // tests/golden/fixture.schema:105  TxnID (tag 31): id
+    // <TxnID> (tag 31): id
     zem_string* GetTxnID() const;
     void SetTxnID(const zem_string* value);
 
-    // tests/golden/fixture.schema:106  Part (tag 34): list of VDNCratePart
+    // <Part> (tag 34): list of VDNCratePart
     VDNCratePart* CreatePart();
     void AddPart(const VDNCratePart& value);
     int GetNumParts() const;
@@ -1035,7 +1031,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:107
+// <CratePart> (fixture)
 class ZEMMORLAX_API VDNCratePart final : public SAXParseable, public XMLBuildable {
 public:
     VDNCratePart();
@@ -1046,10 +1042,10 @@ public:
     void InitData();
     void Clean();
 
-    // tests/golden/fixture.schema:108  useMacro (tag 1116): attribute, a macro use on the value handled last
+    // useMacro (tag 1116): attribute, a macro use on the value handled last
     bool ExpandAllMacros();
 
-    // tests/golden/fixture.schema:109  TxnID (tag 31): id
+    // <TxnID> (tag 31): id
     zem_string* GetTxnID() const;
     void SetTxnID(const zem_string* value);
 
@@ -1083,7 +1079,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:112
+// <KnockRq> (fixture)
 class ZEMMORLAX_API VDNKnockRq : public MsgSetRequest, public SAXParseable {
 public:
     VDNKnockRq();
@@ -1094,7 +1090,7 @@ public:
     void InitData();
     const zem_string& GetRqName() const override;
 
-    // tests/golden/fixture.schema:113  Password (not parsed): text, never stored
+    // <Password> (not parsed): text, never stored
     zem_string* GetPassword() const;
     void SetPassword(const zem_string* value);
 
@@ -1123,7 +1119,7 @@ private:
     zemmorlax::StatusRecord m_Status;
 };
 
-// tests/golden/fixture.schema:114
+// <KnockRs> (fixture)
 class ZEMMORLAX_API VDNKnockRs : public MsgSetResponse, public XMLBuildable {
 public:
     explicit VDNKnockRs(VDNKnockRq* request);
@@ -1134,7 +1130,7 @@ public:
     void InitData();
     const zem_string& GetRsName() const override;
 
-    // tests/golden/fixture.schema:115  Ticket (not parsed): text, never stored
+    // <Ticket> (not parsed): text, never stored
     zem_string* GetTicket() const;
     void SetTicket(const zem_string* value);
 
