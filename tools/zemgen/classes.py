@@ -556,6 +556,8 @@ class BaseEmitter(ClassEmitter):
         public.append("%s %s override%s" % (BUILD.returns, BUILD.declarator(), tail))
         return emit("""
             // A polymorphic base ($subsystem): its kinds override the operations they have$what.
+            // Lists of it hold its kinds: an entry's GetID() names its kind (the class name without
+            // "VDN"); static_cast to that class.
             class ZEMMORLAX_API $name : public SAXParseable, public XMLBuildable {
             public:
             $public};

@@ -95,7 +95,7 @@ def aggregate_tags_def(model: Model) -> str:
 
 def bindings_header(model: Model) -> str:
     includes = "".join("#include <zemmorlax/%s.h>\n" % name for name, _ in model.subsystems)
-    return BANNER + emit("""
+    return BANNER + "// Who owns what: <zemmorlax/zemmorlax.h>.\n" + emit("""
         #ifndef ZEMMORLAX_BINDINGS_H
         #define ZEMMORLAX_BINDINGS_H
 
