@@ -25,7 +25,7 @@ int FailureCode(Rule::Kind kind) {
 
 }  // namespace
 
-void AddText(Texts& list, const zem_string& value) { list.emplace_back(new zem_string(value)); }
+void AddText(Texts& list, const zem_string& value) { Adopt(list, new zem_string(value)); }
 
 void CopyTexts(Texts& to, const Texts& from) {
     to.clear();
