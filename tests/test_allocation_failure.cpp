@@ -18,7 +18,9 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -132,11 +134,11 @@ struct Read {
     std::vector<std::string> lines;
 };
 
-// Reads xml as the checker does: each request made through its registry
-// entry and, once it ends, expanded, validated and reported, all while the
-// allocations may fail. The log's entries of the read before are dropped,
-// so that every read allocates as many.
-Read ReadDocument(zemhost::SaxDriver& driver, const std::string& xml, zemtest::LogCapture& log) {
+// Reads xml, whole or as a stream (as the checker does), each request made
+// through its registry entry and, once it ends, expanded, validated and
+// reported, all while the allocations may fail. The log's entries of the
+// read before are dropped, so that every read allocates as many.
+Read ReadDocument(zemhost::SaxDriver& driver, const std::string& xml, bool stream, zemtest::LogCapture& log) {
     MacroManager::GetMacroManager()->Clear();
     log.entries.clear();
     Read read;
@@ -159,7 +161,12 @@ Read ReadDocument(zemhost::SaxDriver& driver, const std::string& xml, zemtest::L
         request.reset();
     };
     try {
-        read.ok = driver.ParseDocument(xml, factory, done, &read.error);
+        if (stream) {
+            std::istringstream in(xml);
+            read.ok = driver.ParseDocument(in, factory, done, &read.error);
+        } else {
+            read.ok = driver.ParseDocument(xml, factory, done, &read.error);
+        }
     } catch (const std::bad_alloc&) {
         read.threw = true;
     }
@@ -174,17 +181,18 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 void PrintTo(const Document& document, std::ostream* os) { *os << document.subsystem; }
 
-class DocumentAllocation : public ::testing::TestWithParam<Document> {};
+class DocumentAllocation : public ::testing::TestWithParam<std::tuple<Document, bool>> {};
 
 TEST_P(DocumentAllocation, FailureAnywhereFailsTheDocumentAndReportsOnlyWholeRequests) {
     if (!FailingAllocation::Possible()) GTEST_SKIP() << "operator new is not the program's here";
     zemtest::LogCapture log;
-    const std::string xml = GetParam().xml;
+    const std::string xml = std::get<0>(GetParam()).xml;
+    const bool stream = std::get<1>(GetParam());
 
     // Once to fill what is made on first use, once to count.
     zemhost::SaxDriver warm;
     warm.SetKeepStarts(true);
-    const Read clean = ReadDocument(warm, xml, log);
+    const Read clean = ReadDocument(warm, xml, stream, log);
     ASSERT_TRUE(clean.ok) << clean.error;
     long count;
     Read counted;
@@ -192,7 +200,7 @@ TEST_P(DocumentAllocation, FailureAnywhereFailsTheDocumentAndReportsOnlyWholeReq
         zemhost::SaxDriver driver;
         driver.SetKeepStarts(true);
         CountingAllocation counting;
-        counted = ReadDocument(driver, xml, log);
+        counted = ReadDocument(driver, xml, stream, log);
         count = FailingAllocation::Counted();
     }
     EXPECT_EQ(Joined(clean.lines), Joined(counted.lines));
@@ -208,7 +216,7 @@ TEST_P(DocumentAllocation, FailureAnywhereFailsTheDocumentAndReportsOnlyWholeReq
         {
             FailingAllocation failing(n);
             try {
-                read = ReadDocument(driver, xml, log);
+                read = ReadDocument(driver, xml, stream, log);
             } catch (...) {
                 ADD_FAILURE() << "an exception left ParseDocument";
             }
@@ -229,15 +237,144 @@ TEST_P(DocumentAllocation, FailureAnywhereFailsTheDocumentAndReportsOnlyWholeReq
         for (size_t i = 0; i < read.lines.size(); ++i) EXPECT_EQ(clean.lines[i], read.lines[i]);
 
         // The driver reads the next document as usual.
-        const Read again = ReadDocument(driver, xml, log);
+        const Read again = ReadDocument(driver, xml, stream, log);
         EXPECT_TRUE(again.ok) << again.error;
         EXPECT_EQ(Joined(clean.lines), Joined(again.lines));
         if (HasFailure()) break;
     }
 }
 
-std::string DocumentName(const ::testing::TestParamInfo<Document>& info) { return info.param.subsystem; }
+std::string DocumentName(const ::testing::TestParamInfo<std::tuple<Document, bool>>& info) {
+    return std::string(std::get<0>(info.param).subsystem) + (std::get<1>(info.param) ? "_stream" : "_whole");
+}
 
-INSTANTIATE_TEST_SUITE_P(Subsystems, DocumentAllocation, ::testing::ValuesIn(kDocuments), DocumentName);
+INSTANTIATE_TEST_SUITE_P(Subsystems, DocumentAllocation,
+                         ::testing::Combine(::testing::ValuesIn(kDocuments), ::testing::Bool()), DocumentName);
+
+// --- responses -----------------------------------------------------------------
+
+// A response with its result read from text, copied, and the copy written:
+// false, with error set, when the result could not be read.
+template <class Rq, class Rs, class Ret, Ret* (Rs::*create)()>
+bool WriteResponse(const std::string& result, std::string& text, std::string& error) {
+    Rq request;
+    Rs response(&request);
+    if (!zemhost::FeedElement(result, *(response.*create)(), &error)) return false;
+    Rs copy(response);
+    zemhost::XmlWriter writer;
+    copy.Build(copy.GetRsName(), writer);
+    text = writer.Text();
+    return true;
+}
+
+const struct ResponseCase {
+    const char* subsystem;
+    const char* result;
+    bool (*write)(const std::string& result, std::string& text, std::string& error);
+} kResponses[] = {
+    {"lists",
+     "<PaymentMethodRet><ListID>80000001-1193421066</ListID><EditSequence>1193421066</EditSequence>"
+     "<Name>Cash &amp; Carry \xE2\x82\xAC</Name><IsActive>true</IsActive></PaymentMethodRet>",
+     &WriteResponse<VDNPaymentMethodQueryRq, VDNPaymentMethodQueryRs, VDNPaymentMethodRet,
+                    &VDNPaymentMethodQueryRs::CreatePaymentMethodRet>},
+    {"names",
+     "<CustomerRet><ListID>1</ListID><Name>Bloggs Joinery</Name><BillAddress><Addr1>12 Mill Lane</Addr1>"
+     "<City>Leeds</City></BillAddress><CreditCardInfo><CreditCardNumber>4111111111111111</CreditCardNumber>"
+     "</CreditCardInfo></CustomerRet>",
+     &WriteResponse<VDNCustomerAddRq, VDNCustomerAddRs, VDNCustomerRet, &VDNCustomerAddRs::CreateCustomerRet>},
+    {"items",
+     "<ItemInventoryRet><ListID>7</ListID><Name>Hex Bolt M8</Name><SalesPrice>0.45</SalesPrice>"
+     "<IncomeAccountRef><FullName>Sales:Hardware</FullName></IncomeAccountRef></ItemInventoryRet>",
+     &WriteResponse<VDNItemInventoryAddRq, VDNItemInventoryAddRs, VDNItemInventoryRet,
+                    &VDNItemInventoryAddRs::CreateItemInventoryRet>},
+    {"sales",
+     "<InvoiceRet><TxnID>1-1</TxnID><CustomerRef><FullName>A</FullName></CustomerRef><RefNumber>INV-1001"
+     "</RefNumber><InvoiceLineRet><TxnLineID>2-1</TxnLineID><Desc>Widget</Desc><Amount>50.00</Amount>"
+     "</InvoiceLineRet><InvoiceLineRet><TxnLineID>2-2</TxnLineID><Amount>100.00</Amount></InvoiceLineRet>"
+     "</InvoiceRet>",
+     &WriteResponse<VDNInvoiceAddRq, VDNInvoiceAddRs, VDNInvoiceRet, &VDNInvoiceAddRs::CreateInvoiceRet>},
+    {"purchases",
+     "<PurchaseOrderRet><TxnID>3-1</TxnID><VendorRef><FullName>Supplier A</FullName></VendorRef>"
+     "<PurchaseOrderLineRet><TxnLineID>4-1</TxnLineID><Quantity>200</Quantity></PurchaseOrderLineRet>"
+     "</PurchaseOrderRet>",
+     &WriteResponse<VDNPurchaseOrderAddRq, VDNPurchaseOrderAddRs, VDNPurchaseOrderRet,
+                    &VDNPurchaseOrderAddRs::CreatePurchaseOrderRet>},
+    {"company",
+     "<ReportRet><ReportTitle>Profit &amp; Loss</ReportTitle><NumRows>2</NumRows><ColDesc colID=\"2\" "
+     "dataType=\"AMTTYPE\"><ColTitle titleRow=\"1\" value=\"Jan 2024\"/><ColType>Amount</ColType></ColDesc>"
+     "<ReportData><DataRow rowNumber=\"1\"><RowData rowType=\"account\" value=\"Sales\"/><ColData colID=\"2\" "
+     "value=\"1200.00\"/></DataRow><TextRow rowNumber=\"2\" value=\"Cost of &lt;Goods&gt;\"/></ReportData>"
+     "</ReportRet>",
+     &WriteResponse<VDNGeneralDetailReportQueryRq, VDNGeneralDetailReportQueryRs, VDNReportRet,
+                    &VDNGeneralDetailReportQueryRs::CreateReportRet>},
+    {"integration",
+     "<DataExtRet><OwnerID>0</OwnerID><DataExtName>Support contract</DataExtName><DataExtType>STR255TYPE"
+     "</DataExtType><DataExtValue>Gold</DataExtValue></DataExtRet>",
+     &WriteResponse<VDNDataExtAddRq, VDNDataExtAddRs, VDNDataExtRet, &VDNDataExtAddRs::CreateDataExtRet>},
+};
+
+void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.subsystem; }
+
+class ResponseAllocation : public ::testing::TestWithParam<ResponseCase> {};
+
+// Each allocation in turn fails while a response is made, filled, copied and
+// written: it fails as a whole (std::bad_alloc, or its result reported
+// unreadable), or it writes all of its text.
+TEST_P(ResponseAllocation, FailureAnywhereFailsTheWholeResponse) {
+    if (!FailingAllocation::Possible()) GTEST_SKIP() << "operator new is not the program's here";
+    const ResponseCase& c = GetParam();
+    const std::string result = c.result;
+    std::string clean, error;
+    ASSERT_TRUE(c.write(result, clean, error)) << error;
+    // The texts have their room before the allocations are counted.
+    long count;
+    {
+        std::string text, why;
+        text.reserve(clean.size());
+        why.reserve(64);
+        CountingAllocation counting;
+        c.write(result, text, why);
+        count = FailingAllocation::Counted();
+    }
+    ASSERT_GT(count, 0);
+    RecordProperty("allocations", static_cast<int>(count));
+
+    for (long n = 0; n <= count; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
+        std::string text, why;
+        text.reserve(clean.size());
+        why.reserve(64);
+        bool written = false, threw = false, failed;
+        {
+            FailingAllocation failing(n);
+            try {
+                written = c.write(result, text, why);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            } catch (...) {
+                ADD_FAILURE() << "an exception other than std::bad_alloc";
+            }
+            failed = FailingAllocation::Failed();
+        }
+        if (n == count) {
+            EXPECT_FALSE(failed) << "the count is the same every time";
+            EXPECT_TRUE(written);
+            EXPECT_EQ(clean, text);
+            break;
+        }
+        ASSERT_TRUE(failed) << "the count is the same every time";
+        if (threw) {
+            EXPECT_FALSE(written);
+        } else {
+            EXPECT_FALSE(written) << text;
+            EXPECT_NE(std::string::npos, why.find("out of memory")) << why;
+        }
+        if (HasFailure()) break;
+    }
+}
+
+std::string ResponseName(const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.subsystem; }
+
+INSTANTIATE_TEST_SUITE_P(Subsystems, ResponseAllocation, ::testing::ValuesIn(kResponses), ResponseName);
 
 }  // namespace
