@@ -2,9 +2,11 @@
 // produces: the input chooses a request class (or an aggregate or kind) and
 // then a sequence of HandleAggregate, HandleElement, HandleAttribute and
 // HandleEnd calls with known and unknown tags and null, empty or arbitrary
-// values, following the children the object answers.
+// values (any bytes, NULs too), following the children the object answers.
 // Every value lives only for its call, so an object that keeps a pointer to
-// one is caught. Then the object is exercised (see fuzz_support.h).
+// one is caught. A message for an unexpected value must carry that whole
+// value, masked where it is confidential. Then the object is exercised (see
+// fuzz_support.h).
 
 #include "fuzz_support.h"
 
