@@ -103,7 +103,13 @@ const struct Document {
      "<PurchaseOrderModRq requestID=\"11\"><PurchaseOrderMod><TxnID useMacro=\"PO1:TxnID\">x</TxnID>"
      "<EditSequence>1714100000</EditSequence><PurchaseOrderLineGroupMod><TxnLineID>7B8E-1714100000</TxnLineID>"
      "<PurchaseOrderLineMod><TxnLineID>7B8F</TxnLineID><IsManuallyClosed>yes</IsManuallyClosed>"
-     "</PurchaseOrderLineMod></PurchaseOrderLineGroupMod></PurchaseOrderMod></PurchaseOrderModRq></VDXMLMsgsRq>"},
+     "</PurchaseOrderLineMod></PurchaseOrderLineGroupMod></PurchaseOrderMod></PurchaseOrderModRq>"
+     "<BillAddRq requestID=\"34\"><BillAdd defMacro=\"Bill1:TxnID\"><VendorRef><FullName>Supplier A</FullName>"
+     "</VendorRef><ExpenseLineAdd defMacro=\"BillExp1:TxnLineID\"><AccountRef><FullName>Freight Costs</FullName>"
+     "</AccountRef><Amount>60.00</Amount></ExpenseLineAdd></BillAdd></BillAddRq>"
+     "<BillPaymentCheckAddRq requestID=\"59\"><BillPaymentCheckAdd><PayeeEntityRef><FullName>Supplier A</FullName>"
+     "</PayeeEntityRef><AppliedToTxnAdd><TxnID useMacro=\"Bill1\">placeholder</TxnID><PaymentAmount>1205.00"
+     "</PaymentAmount></AppliedToTxnAdd></BillPaymentCheckAdd></BillPaymentCheckAddRq></VDXMLMsgsRq>"},
     {"company",
      "<VDXMLMsgsRq><GeneralDetailReportQueryRq requestID=\"1\"><GeneralDetailReportType>ProfitAndLossDetail"
      "</GeneralDetailReportType><ReportPeriod><FromReportDate>2024-01-01</FromReportDate></ReportPeriod>"
