@@ -2,9 +2,11 @@
 // produces: the input chooses a request class (or an aggregate or kind) and
 // then a sequence of HandleAggregate, HandleElement, HandleAttribute and
 // HandleEnd calls with known and unknown tags and null, empty or arbitrary
-// values, following the children the object answers.
+// values (any bytes, NULs too), following the children the object answers.
 // Every value lives only for its call, so an object that keeps a pointer to
-// one is caught. Then the object is exercised (see fuzz_support.h).
+// one is caught. A message for an unexpected value must carry that whole
+// value, masked where it is confidential. Then the object is exercised (see
+// fuzz_support.h).
 
 #include "fuzz_support.h"
 
@@ -41,9 +43,29 @@ std::unique_ptr<zem_string> PickValue(FuzzedDataProvider& in) {
     case 2:  // longer than any limit of the schema
         return std::unique_ptr<zem_string>(
             new zem_string(std::string(in.ConsumeIntegralInRange<size_t>(1, 40000), 'x').c_str()));
-    default:
-        return std::unique_ptr<zem_string>(new zem_string(in.ConsumeRandomLengthString(64).c_str()));
+    default: {
+        // Every byte, NULs too, which only a host calling directly can hand on.
+        const std::string text = in.ConsumeRandomLengthString(64);
+        return std::unique_ptr<zem_string>(new zem_string(text.data(), static_cast<int>(text.size())));
     }
+    }
+}
+
+std::string Bytes(const zem_string& text) { return std::string(text.c_str(), static_cast<size_t>(text.length())); }
+
+// The library's message for a value it does not take names the tag and
+// carries the whole value, masked where the element holds a card or national
+// insurance number.
+void CheckUnexpected(const zem_string& message, int tag, const zem_string* value) {
+    static const char kHead[] = "unexpected tag '";
+    const std::string text = Bytes(message);
+    if (!value || text.compare(0, sizeof kHead - 1, kHead) != 0) return;
+    zem_string name;
+    if (!TagDefs::Lookup(static_cast<ETagID>(tag), name)) name.replace(">>>unknown tag<<<");
+    const bool confidential = TagDefs::IsConfidential(static_cast<ETagID>(tag));
+    const std::string expected =
+        kHead + Bytes(name) + "' with value '" + Bytes(confidential ? TagDefs::Masked(*value) : *value) + "'.";
+    ZEMFUZZ_CHECK(text == expected, zemfuzz::Escaped(text) + "\n  vs " + zemfuzz::Escaped(expected));
 }
 
 void Feed(SAXParseable* root, FuzzedDataProvider& in) {
@@ -52,27 +74,27 @@ void Feed(SAXParseable* root, FuzzedDataProvider& in) {
         SAXParseable* target = open.back();
         const int call = in.ConsumeIntegralInRange(0, 3);
         const int tag = PickTag(in);
+        std::unique_ptr<zem_string> value;
         try {
             switch (call) {
             case 0:
                 if (SAXParseable* child = target->HandleAggregate(tag)) open.push_back(child);
                 break;
-            case 1: {
-                std::unique_ptr<zem_string> value = PickValue(in);
+            case 1:
+                value = PickValue(in);
                 target->HandleElement(tag, value.get());
                 break;
-            }
-            case 2: {
-                std::unique_ptr<zem_string> value = PickValue(in);
+            case 2:
+                value = PickValue(in);
                 target->HandleAttribute(tag, value.get());
                 break;
-            }
             default:
                 target->HandleEnd(tag);
                 if (open.size() > 1) open.pop_back();
             }
         } catch (const SAXParseHandlerException& e) {
             ZEMFUZZ_CHECK(!e.GetMessage().empty(), "an exception without a message");
+            CheckUnexpected(e.GetMessage(), tag, value.get());
         }
     }
 }

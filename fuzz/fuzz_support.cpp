@@ -13,6 +13,21 @@
 
 namespace zemfuzz {
 
+std::string Escaped(const std::string& text) {
+    std::string out;
+    char escaped[8];
+    for (const char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out += c;
+        } else {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 void Fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "zemfuzz: check failed: %s\n  %s\n", what, detail.c_str());
     std::fflush(stderr);
@@ -181,7 +196,8 @@ struct Status {
     }
     std::string Shown() const {
         return "answered=" + std::to_string(answered) + " code=" + std::to_string(code) + " p1=" +
-               (hasParam1 ? "'" + param1 + "'" : "-") + " p2=" + (hasParam2 ? "'" + param2 + "'" : "-");
+               (hasParam1 ? "'" + Escaped(param1) + "'" : "-") + " p2=" +
+               (hasParam2 ? "'" + Escaped(param2) + "'" : "-");
     }
 };
 
@@ -191,11 +207,11 @@ Status Take(bool answered, const RequestStatus& s) {
     out.code = s.GetStatus();
     if (const zem_string* p = s.GetParam(1)) {
         out.hasParam1 = true;
-        out.param1 = p->c_str();
+        out.param1.assign(p->c_str(), static_cast<size_t>(p->length()));
     }
     if (const zem_string* p = s.GetParam(2)) {
         out.hasParam2 = true;
-        out.param2 = p->c_str();
+        out.param2.assign(p->c_str(), static_cast<size_t>(p->length()));
     }
     return out;
 }
@@ -214,7 +230,7 @@ Status StatusOf(const ResultKind& kind, const void* result) {
 
 std::string Id(const MsgSetRequest& request) {
     const zem_string* id = request.GetRequestID();
-    return id ? std::string("'") + id->c_str() + "'" : std::string("<none>");
+    return id ? "'" + std::string(id->c_str(), static_cast<size_t>(id->length())) + "'" : std::string("<none>");
 }
 
 }  // namespace

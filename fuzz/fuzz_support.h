@@ -20,6 +20,9 @@ namespace zemfuzz {
 
 [[noreturn]] void Fail(const char* what, const std::string& detail);
 
+// text with every byte outside printable ASCII, and the backslash, as \xNN.
+std::string Escaped(const std::string& text);
+
 #define ZEMFUZZ_CHECK(cond, detail) \
     ((cond) ? (void)0 : ::zemfuzz::Fail(#cond, (detail)))
 

@@ -3,6 +3,7 @@
 // hostile documents.
 
 #include "support/capture.h"
+#include "support/failing_allocation.h"
 
 #include "check.h"
 #include "registry.h"
@@ -36,96 +37,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-// ---------------------------------------------------------------------------
-// Allocation that fails on purpose. The test program's operator new counts
-// the allocations of an armed stretch and throws std::bad_alloc for one of
-// them; unarmed, it is malloc. Default visibility, so that the libraries'
-// allocations come here too.
-
-namespace {
-
-std::atomic<long> g_allocationsToFailAt{-1};  // -1: not armed
-std::atomic<bool> g_allocationFailed{false};
-
-void* Allocate(std::size_t size) {
-    long left = g_allocationsToFailAt.load(std::memory_order_relaxed);
-    if (left >= 0) {
-        g_allocationsToFailAt.store(left - 1, std::memory_order_relaxed);
-        if (left == 0) {
-            g_allocationFailed.store(true, std::memory_order_relaxed);
-            throw std::bad_alloc();
-        }
-    }
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    const std::size_t a = static_cast<std::size_t>(align) < sizeof(void*) ? sizeof(void*)
-                                                                           : static_cast<std::size_t>(align);
-    void* p = nullptr;
-    if (posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
-    return p;
-}
-
-// While it lives, the allocation numbered n (from 0) fails, once.
-class FailingAllocation {
-public:
-    explicit FailingAllocation(long n) {
-        g_allocationFailed = false;
-        g_allocationsToFailAt = n;
-    }
-    ~FailingAllocation() { g_allocationsToFailAt = -1; }
-    FailingAllocation(const FailingAllocation&) = delete;
-    FailingAllocation& operator=(const FailingAllocation&) = delete;
-
-    static bool Failed() { return g_allocationFailed; }
-
-    // Whether allocations can be made to fail here: not where a tool puts
-    // its own operator new in place of the program's (valgrind does).
-    static bool Possible() {
-        FailingAllocation failing(0);
-        try {
-            ::operator delete(::operator new(16));
-        } catch (const std::bad_alloc&) {
-            return true;
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
-#define ZEMTEST_EXPORT __attribute__((visibility("default")))
-ZEMTEST_EXPORT void* operator new(std::size_t size) { return Allocate(size); }
-ZEMTEST_EXPORT void* operator new[](std::size_t size) { return Allocate(size); }
-// Callers of the nothrow forms (a stable sort's buffer) get by without;
-// they are left out of the count.
-ZEMTEST_EXPORT void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size ? size : 1);
-}
-ZEMTEST_EXPORT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size ? size : 1);
-}
-ZEMTEST_EXPORT void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-ZEMTEST_EXPORT void* operator new[](std::size_t size, std::align_val_t align) {
-    return AllocateAligned(size, align);
-}
-ZEMTEST_EXPORT void operator delete(void* p) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete[](void* p) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-ZEMTEST_EXPORT void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
 namespace {
 
 using zemhost::SaxDriver;
+using zemtest::FailingAllocation;
 using zemhost::XmlWriter;
 
 std::string TagName(int tag) {

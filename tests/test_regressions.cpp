@@ -242,6 +242,38 @@ TEST(ExceptionMessage, MasksTheValueOfAConfidentialElement) {
     }
 }
 
+// A host that calls the objects itself may hand on values that hold NULs: the
+// message carries the whole value, and masks all of it but its last four
+// characters, a NUL counting as one.
+TEST(ExceptionMessage, AValueWithNulsIsCarriedWholeAndMaskedWhole) {
+    using namespace std::string_literals;
+    const struct {
+        const char* element;
+        std::string value;
+        std::string shown;
+    } rows[] = {
+        {"CreditCardNumber", "41111111\0" "22223333"s, "*************3333"},
+        {"CreditCardNumber", "411111111111\0" "999"s, "************\0" "999"s},
+        {"FullName", "Cash\0Carry"s, "Cash\0Carry"s},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.element);
+        const std::string expected = "unexpected tag '"s + row.element + "' with value '" + row.shown + "'.";
+        VDNPaymentMethodRet ret;  // takes neither as an element
+        const zem_string value(row.value.data(), static_cast<int>(row.value.size()));
+        std::string message = "(nothing thrown)";
+        try {
+            ret.HandleElement(static_cast<int>(TagDefs::Lookup(zem_string(row.element))), &value);
+        } catch (const SAXParseHandlerException& e) {
+            message.assign(e.GetMessage().c_str(), static_cast<size_t>(e.GetMessage().length()));
+        }
+        EXPECT_EQ(expected, message);
+    }
+    const std::string text = "12345\0" "789"s;
+    const zem_string masked = TagDefs::Masked(zem_string(text.data(), static_cast<int>(text.size())));
+    EXPECT_EQ("*****\0" "789"s, std::string(masked.c_str(), static_cast<size_t>(masked.length())));
+}
+
 TEST(ExceptionMessage, ANumberInTheWrongPlaceReachesNoMessageWhole) {
     const std::string number = "4111111111111111";
     const std::string masked = "************1111";

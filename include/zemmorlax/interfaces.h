@@ -56,6 +56,8 @@ protected:
 class ZEMMORLAX_API SAXParseHandlerException : public std::exception {
 public:
     explicit SAXParseHandlerException(const char* message);
+    // The whole text, NULs too.
+    explicit SAXParseHandlerException(const zem_string& message);
     SAXParseHandlerException(const SAXParseHandlerException& other);
     SAXParseHandlerException& operator=(const SAXParseHandlerException& other);
     ~SAXParseHandlerException() override;

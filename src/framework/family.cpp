@@ -29,7 +29,7 @@ int FailureCode(Rule::Test test) {
 
 }  // namespace
 
-void AddText(Texts& list, const zem_string& value) { list.emplace_back(new zem_string(value)); }
+void AddText(Texts& list, const zem_string& value) { Adopt(list, new zem_string(value)); }
 
 void CopyTexts(Texts& to, const Texts& from) {
     to.clear();
@@ -43,9 +43,13 @@ void ThrowUnexpected(int tag, const zem_string* value) {
     zem_string message("unexpected tag '");
     message.append(name.c_str());
     message.append("' with value '");
-    message.append(value ? value->c_str() : ">>>value unknown<<<");
+    if (value) {
+        message.append(value->c_str(), value->length());
+    } else {
+        message.append(">>>value unknown<<<");
+    }
     message.append("'.");
-    throw SAXParseHandlerException(message.c_str());
+    throw SAXParseHandlerException(message);
 }
 
 SAXParseable* WarnUnexpected(const char* source, int tag) {

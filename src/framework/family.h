@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 // The helpers on every value's path are expanded where they are called,
@@ -96,21 +97,23 @@ K* Adopt(Child<T>& field, K* entry) {
     return entry;
 }
 
+// Every entry is owned before the list may grow: a list that fails to grow
+// leaves nothing behind.
 template <class T, class K>
 K* Adopt(Children<T>& list, K* entry) {
-    list.emplace_back(entry);
+    std::unique_ptr<K> owned(entry);
+    list.emplace_back(std::move(owned));
     return entry;
 }
 
 template <class T>
 T* Append(Children<T>& list) {
-    list.emplace_back(new T());
-    return list.back().get();
+    return Adopt(list, new T());
 }
 
 template <class T>
 void AddCopy(Children<T>& list, const T& value) {
-    list.emplace_back(new T(value));
+    Adopt(list, new T(value));
 }
 
 template <class T>
@@ -142,14 +145,12 @@ Base* CloneAs(const Base& entry) {
 
 template <class K, class Base>
 K* AppendKind(Children<Base>& list) {
-    K* entry = new K();
-    list.emplace_back(entry);
-    return entry;
+    return Adopt(list, new K());
 }
 
 template <class K, class Base>
 void AddKindCopy(Children<Base>& list, const K& value) {
-    list.emplace_back(new K(value));
+    Adopt(list, new K(value));
 }
 
 // Each entry is copied as the kind it is, matched by its dynamic type, so

@@ -67,7 +67,7 @@ bool TagDefs::Lookup(ETagID tag, zem_string& name) {
 
 ETagID TagDefs::Lookup(const zem_string& name) {
     const std::unordered_map<std::string, int>& names = Index().byName;
-    auto found = names.find(std::string(name.c_str()));
+    auto found = names.find(std::string(name.c_str(), static_cast<std::size_t>(name.length())));
     return found == names.end() ? TAG_UNKNOWN : static_cast<ETagID>(found->second);
 }
 
@@ -94,6 +94,6 @@ zem_string TagDefs::Masked(const zem_string& text) {
     for (const char* p = begin; p != kept; ++p) {
         if (p == begin || !Continues(*p)) out += '*';
     }
-    out += kept;
-    return zem_string(out.c_str());
+    out.append(kept, static_cast<std::size_t>(begin + text.length() - kept));
+    return zem_string(out.data(), static_cast<int>(out.size()));
 }
