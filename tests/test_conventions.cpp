@@ -658,8 +658,7 @@ TEST_P(EveryRequest, ReportsExactlyWhenInvalid) {
     const RequestCase& c = GetParam();
     std::unique_ptr<MsgSetRequest> request = c.make();
     const bool valid = request->IsValid();
-    RequestStatus status;
-    EXPECT_EQ(request->SetStatus(status), !valid);
+    EXPECT_EQ(Report(*request).answered, !valid);
 }
 
 TEST_P(EveryRequest, ItsResponseAnswersItAndBuildsNothingWhenEmpty) {

@@ -2,6 +2,7 @@
 // other names, their add, modify and query messages, and the entity query.
 
 #include "capture.h"
+#include "names.h"
 
 #include <gtest/gtest.h>
 
@@ -173,53 +174,44 @@ TYPED_TEST(RecordAggregates, BuildsTheIdentifierFirstWhateverTheParseOrder) {
 
 // The add and modify aggregates: what only a result holds is refused.
 template <class T>
-struct Input {
-    using Type = T;
-};
-struct CustomerAddInput : Input<VDNCustomerAdd> {
-    static constexpr const char* kSource = "VDNCustomerAdd::HandleAggregate";
-};
-struct CustomerModInput : Input<VDNCustomerMod> {
-    static constexpr const char* kSource = "VDNCustomerMod::HandleAggregate";
-};
-struct EmployeeAddInput : Input<VDNEmployeeAdd> {
-    static constexpr const char* kSource = "VDNEmployeeAdd::HandleAggregate";
-};
-struct EmployeeModInput : Input<VDNEmployeeMod> {
-    static constexpr const char* kSource = "VDNEmployeeMod::HandleAggregate";
-};
-struct VendorAddInput : Input<VDNVendorAdd> {
-    static constexpr const char* kSource = "VDNVendorAdd::HandleAggregate";
-};
-struct VendorModInput : Input<VDNVendorMod> {
-    static constexpr const char* kSource = "VDNVendorMod::HandleAggregate";
-};
-struct OtherNameAddInput : Input<VDNOtherNameAdd> {
-    static constexpr const char* kSource = "VDNOtherNameAdd::HandleAggregate";
-};
-struct OtherNameModInput : Input<VDNOtherNameMod> {
-    static constexpr const char* kSource = "VDNOtherNameMod::HandleAggregate";
-};
-
-template <class T>
-class InputAggregates : public ::testing::Test {};
-using AllInputAggregates = ::testing::Types<CustomerAddInput, CustomerModInput, EmployeeAddInput, EmployeeModInput,
-                                            VendorAddInput, VendorModInput, OtherNameAddInput, OtherNameModInput>;
-TYPED_TEST_SUITE(InputAggregates, AllInputAggregates);
-
-TYPED_TEST(InputAggregates, RefusesWhatOnlyAResultHolds) {
+void ExpectRefusesWhatOnlyAResultHolds(const std::string& source) {
     LogCapture log;
-    typename TypeParam::Type object;
+    T object;
     zem_string v("2026-01-01T00:00:00");
     EXPECT_THROW(object.HandleElement(TAG_TimeCreated, &v), SAXParseHandlerException);
     EXPECT_THROW(object.HandleElement(TAG_TimeModified, &v), SAXParseHandlerException);
     EXPECT_EQ(object.HandleAggregate(TAG_DataExtRet), nullptr);
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].level, LogLevel::Warn);
-    EXPECT_EQ(log.entries[0].source, TypeParam::kSource);
+    EXPECT_EQ(log.entries[0].source, source);
     EXPECT_EQ(log.entries[0].message, "unexpected tag 'DataExtRet'.");
     EXPECT_EQ(Built(object, "I"), "begin I|end I");
 }
+
+struct InputAggregate {
+    const char* cls;  // without its prefix; its warnings name it
+    void (*expectRefuses)(const std::string& source);
+};
+
+const InputAggregate kInputAggregates[] = {
+    {"CustomerAdd", &ExpectRefusesWhatOnlyAResultHolds<VDNCustomerAdd>},
+    {"CustomerMod", &ExpectRefusesWhatOnlyAResultHolds<VDNCustomerMod>},
+    {"EmployeeAdd", &ExpectRefusesWhatOnlyAResultHolds<VDNEmployeeAdd>},
+    {"EmployeeMod", &ExpectRefusesWhatOnlyAResultHolds<VDNEmployeeMod>},
+    {"VendorAdd", &ExpectRefusesWhatOnlyAResultHolds<VDNVendorAdd>},
+    {"VendorMod", &ExpectRefusesWhatOnlyAResultHolds<VDNVendorMod>},
+    {"OtherNameAdd", &ExpectRefusesWhatOnlyAResultHolds<VDNOtherNameAdd>},
+    {"OtherNameMod", &ExpectRefusesWhatOnlyAResultHolds<VDNOtherNameMod>},
+};
+
+class InputAggregates : public ::testing::TestWithParam<InputAggregate> {};
+
+TEST_P(InputAggregates, RefusesWhatOnlyAResultHolds) {
+    GetParam().expectRefuses("VDN" + std::string(GetParam().cls) + "::HandleAggregate");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, InputAggregates, ::testing::ValuesIn(kInputAggregates),
+                         zemtest::UniqueNames(kInputAggregates, [](const InputAggregate& a) { return a.cls; }));
 
 // --- results and their data extensions ------------------------------------------
 
