@@ -4,6 +4,7 @@
 // kept by hand.
 
 #include "capture.h"
+#include "every_class.h"
 #include "names.h"
 
 #include <zemmorlax/zemmorlax.h>
@@ -29,7 +30,24 @@ using zemtest::Built;
 using zemtest::RecordingWriter;
 using zemtest::Repeat;
 using zemtest::Report;
+using zemtest::Object;
+using zemtest::ObjectCase;
+using zemtest::ObjectCases;
 using zemtest::Reported;
+using zemtest::RequestCase;
+using zemtest::RequestCases;
+using zemtest::Shape;
+
+// The rows come from the test_every_class_*.cpp units.
+std::vector<ObjectCase>& zemtest::ObjectCases() {
+    static std::vector<ObjectCase> rows;
+    return rows;
+}
+
+std::vector<RequestCase>& zemtest::RequestCases() {
+    static std::vector<RequestCase> rows;
+    return rows;
+}
 
 namespace {
 
@@ -361,104 +379,6 @@ std::vector<int> TagsOf(const char* className) {
 // A tag the dictionary does not have.
 constexpr int kUnknownTag = 99999;
 
-// How a class writes itself: with a Build of its own; not at all (the add
-// aggregates that are only parsed derive from SAXParseable alone); or
-// through the asserting Build of its base, which it keeps (the modify kinds
-// of the transaction bases), so that it is never built either.
-enum class Shape { Builds, ParseOnly, KeepsBaseBuild };
-
-template <class T, class = void>
-struct DeclaresBuild : std::false_type {};
-template <class T>
-struct DeclaresBuild<T, std::void_t<decltype(&T::Build)>>
-    : std::is_same<decltype(&T::Build), void (T::*)(const zem_string&, XMLBuilderInterface&)> {};
-
-template <class T>
-constexpr Shape ShapeOf() {
-    if (!std::is_base_of<XMLBuildable, T>::value) return Shape::ParseOnly;
-    return DeclaresBuild<T>::value ? Shape::Builds : Shape::KeepsBaseBuild;
-}
-
-// An aggregate or a kind behind one interface, so that one test body serves
-// every class.
-class Object {
-public:
-    virtual ~Object() = default;
-    virtual SAXParseable& Parse() = 0;
-    // The writer calls of Build; empty for a class without one.
-    virtual std::string Built(const char* name) = 0;
-    virtual bool IsValid() = 0;
-    virtual Reported Report() const = 0;
-    virtual void Clean() = 0;
-    virtual std::unique_ptr<Object> Copy() const = 0;
-    // A new object assigned from this one.
-    virtual std::unique_ptr<Object> Assigned() const = 0;
-};
-
-template <class T>
-class ObjectOf : public Object {
-public:
-    ObjectOf() = default;
-    explicit ObjectOf(const T& other) : value_(other) {}
-
-    SAXParseable& Parse() override { return value_; }
-    std::string Built(const char* name) override {
-        if constexpr (std::is_base_of<XMLBuildable, T>::value) {
-            return zemtest::Built(value_, name);
-        } else {
-            (void)name;
-            return "";
-        }
-    }
-    bool IsValid() override { return value_.IsValid(); }
-    Reported Report() const override { return zemtest::Report(value_); }
-    void Clean() override { value_.Clean(); }
-    std::unique_ptr<Object> Copy() const override { return std::make_unique<ObjectOf>(value_); }
-    std::unique_ptr<Object> Assigned() const override {
-        auto out = std::make_unique<ObjectOf>();
-        out->value_ = value_;
-        return out;
-    }
-
-private:
-    T value_;
-};
-
-struct ObjectCase {
-    const char* className;
-    const char* element;
-    Shape shape;
-    std::unique_ptr<Object> (*make)();
-};
-
-void PrintTo(const ObjectCase& c, std::ostream* os) { *os << c.className; }
-
-template <class T>
-std::unique_ptr<Object> MakeObject() {
-    return std::make_unique<ObjectOf<T>>();
-}
-
-// The bases are placeholders that only their kinds fill, so they have no
-// row of their own.
-#define ZEMTEST_OBJECT(Class, Element) ObjectCase{#Class, Element, ShapeOf<Class>(), &MakeObject<Class>},
-#define ZEMTEST_OBJECT_aggregate(Class, Element) ZEMTEST_OBJECT(Class, Element)
-#define ZEMTEST_OBJECT_kind(Class, Element) ZEMTEST_OBJECT(Class, Element)
-#define ZEMTEST_OBJECT_base(Class, Element)
-#define ZEMTEST_OBJECT_pure_base(Class, Element)
-#define ZEMTEST_OBJECT_request(Class, Element)
-#define ZEMTEST_OBJECT_response(Class, Element)
-#define ZEMGEN_CLASS(category, Class, Element, subsystem) ZEMTEST_OBJECT_##category(Class, Element)
-const ObjectCase kObjects[] = {
-#include <zemgen/classes.def>
-};
-#undef ZEMGEN_CLASS
-#undef ZEMTEST_OBJECT_aggregate
-#undef ZEMTEST_OBJECT_kind
-#undef ZEMTEST_OBJECT_base
-#undef ZEMTEST_OBJECT_pure_base
-#undef ZEMTEST_OBJECT_request
-#undef ZEMTEST_OBJECT_response
-#undef ZEMTEST_OBJECT
 
 std::string Bare(const char* element) { return std::string("begin ") + element + "|end " + element; }
 
@@ -549,11 +469,11 @@ TEST_P(EveryObject, RefusesAnUnknownTag) {
 
 std::string CaseName(const ::testing::TestParamInfo<ObjectCase>& info) { return info.param.className; }
 
-INSTANTIATE_TEST_SUITE_P(Classes, EveryObject, ::testing::ValuesIn(kObjects), CaseName);
+INSTANTIATE_TEST_SUITE_P(Classes, EveryObject, ::testing::ValuesIn(ObjectCases()), CaseName);
 
 std::vector<ObjectCase> ObjectsShaped(Shape shape) {
     std::vector<ObjectCase> out;
-    std::copy_if(std::begin(kObjects), std::end(kObjects), std::back_inserter(out),
+    std::copy_if(ObjectCases().begin(), ObjectCases().end(), std::back_inserter(out),
                  [&](const ObjectCase& c) { return c.shape == shape; });
     return out;
 }
@@ -572,39 +492,6 @@ INSTANTIATE_TEST_SUITE_P(Classes, KeptBaseBuild, ::testing::ValuesIn(ObjectsShap
 // The schema need not have such a class.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KeptBaseBuild);
 
-struct RequestCase {
-    const char* requestClass;
-    const char* element;
-    const char* responseClass;
-    std::unique_ptr<MsgSetRequest> (*make)();
-    SAXParseable* (*parseable)(MsgSetRequest&);
-    // A new response of the request's own response class, answering request.
-    std::unique_ptr<MsgSetResponse> (*respond)(MsgSetRequest& request);
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.requestClass; }
-
-template <class Rq>
-std::unique_ptr<MsgSetRequest> MakeRequest() {
-    return std::make_unique<Rq>();
-}
-
-template <class Rq>
-SAXParseable* RequestParse(MsgSetRequest& request) {
-    return &dynamic_cast<Rq&>(request);
-}
-
-template <class Rq, class Rs>
-std::unique_ptr<MsgSetResponse> Respond(MsgSetRequest& request) {
-    return std::make_unique<Rs>(&dynamic_cast<Rq&>(request));
-}
-
-const RequestCase kRequests[] = {
-#define ZEMGEN_REQUEST(Rq, Element, Rs) \
-    RequestCase{#Rq, Element, #Rs, &MakeRequest<Rq>, &RequestParse<Rq>, &Respond<Rq, Rs>},
-#include <zemgen/requests.def>
-#undef ZEMGEN_REQUEST
-};
 
 class EveryRequest : public ::testing::TestWithParam<RequestCase> {};
 
@@ -660,8 +547,7 @@ TEST_P(EveryRequest, ReportsExactlyWhenInvalid) {
     const RequestCase& c = GetParam();
     std::unique_ptr<MsgSetRequest> request = c.make();
     const bool valid = request->IsValid();
-    RequestStatus status;
-    EXPECT_EQ(request->SetStatus(status), !valid);
+    EXPECT_EQ(Report(*request).answered, !valid);
 }
 
 TEST_P(EveryRequest, ItsResponseAnswersItAndBuildsNothingWhenEmpty) {
@@ -678,17 +564,28 @@ TEST_P(EveryRequest, ItsResponseAnswersItAndBuildsNothingWhenEmpty) {
     EXPECT_EQ(writer.Joined(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, EveryRequest, ::testing::ValuesIn(kRequests),
+INSTANTIATE_TEST_SUITE_P(Classes, EveryRequest, ::testing::ValuesIn(RequestCases()),
                          [](const ::testing::TestParamInfo<RequestCase>& info) {
                              return std::string(info.param.requestClass);
                          });
+
+// The object rows reach every aggregate and kind.
+TEST(EveryClass, EachAggregateAndKindIsInTheObjectTable) {
+    for (const ClassRow& row : AllClasses()) {
+        if (std::strcmp(row.category, "aggregate") != 0 && std::strcmp(row.category, "kind") != 0) continue;
+        const bool listed = std::any_of(ObjectCases().begin(), ObjectCases().end(), [&](const ObjectCase& c) {
+            return std::strcmp(c.className, row.className) == 0;
+        });
+        EXPECT_TRUE(listed) << row.className;
+    }
+}
 
 // The request table above reaches every request and every response.
 TEST(EveryClass, EachRequestAndResponseIsInTheRequestTable) {
     for (const ClassRow& row : AllClasses()) {
         const bool request = std::strcmp(row.category, "request") == 0;
         if (!request && std::strcmp(row.category, "response") != 0) continue;
-        const bool listed = std::any_of(std::begin(kRequests), std::end(kRequests), [&](const RequestCase& c) {
+        const bool listed = std::any_of(RequestCases().begin(), RequestCases().end(), [&](const RequestCase& c) {
             return std::strcmp(request ? c.requestClass : c.responseClass, row.className) == 0;
         });
         EXPECT_TRUE(listed) << row.className;

@@ -860,10 +860,10 @@ TEST(RoundTrip, QueryRequestFromADocument) {
     EXPECT_STREQ("A", query->GetNameRangeFilter()->GetFromName()->c_str());
 
     EXPECT_FALSE(request->IsValid());
-    RequestStatus status;
-    EXPECT_TRUE(request->SetStatus(status));
-    EXPECT_EQ(3085, status.GetStatus());
-    EXPECT_STREQ("MaxReturned", status.GetParam(2)->c_str());
+    const zemtest::Reported r = zemtest::Report(*request);
+    EXPECT_TRUE(r.answered);
+    EXPECT_EQ(3085, r.code);
+    EXPECT_EQ("MaxReturned", r.param2);
 }
 
 TEST(RoundTrip, QueryResponseBuildsItsResultsWithoutAnEnclosingElement) {

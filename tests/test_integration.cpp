@@ -416,11 +416,11 @@ TEST_F(IntegrationMacroUseTest, ExpandedValuesAreValidated) {
         Parse(row.xml, *entry->parseable(*rq));
         EXPECT_TRUE(rq->ExpandAllMacros());
         EXPECT_EQ(rq->IsValid(), row.code == 0);
-        RequestStatus status;
-        rq->SetStatus(status);
-        EXPECT_EQ(status.GetStatus(), row.code);
-        EXPECT_EQ(Text(status.GetParam(1)), row.code ? row.param1 : "<null>");
-        EXPECT_EQ(Text(status.GetParam(2)), row.code ? row.param2 : "<null>");
+        const Reported r = Report(*rq);
+        EXPECT_EQ(r.answered, row.code != 0);
+        EXPECT_EQ(r.code, row.code);
+        EXPECT_EQ(r.param1, row.code ? row.param1 : "");
+        EXPECT_EQ(r.param2, row.code ? row.param2 : "");
     }
 }
 
@@ -519,7 +519,7 @@ TEST(IntegrationDataExt, AddModifyAndDeleteTakeTheTargetAndCheckItInOrder) {
         std::string body;
         Outcome add, mod, del;
     };
-    const Outcome same = Outcome{-2, "", "", {}};  // as for the add
+    const Outcome same = Failed(-2, "", "");  // as for the add
     const std::vector<Row> rows = {
         {"every part of the target", everyTarget, kPasses, same, same},
         {"the longest value", "<DataExtValue>" + Chars('v', 32767) + "</DataExtValue>", kPasses, same, Refused()},
@@ -954,8 +954,7 @@ TEST(IntegrationEvents, TheRequestCarriesNothingButItsIdentifier) {
     VDNVDXMLEventsRq rq;
     Parse("<VDXMLEventsRq requestID=\"9\"/>", rq);
     EXPECT_EQ(Text(rq.GetRequestID()), "9");
-    RequestStatus status;
-    EXPECT_FALSE(rq.SetStatus(status));
+    EXPECT_FALSE(Report(rq).answered);
     EXPECT_TRUE(rq.ExpandAllMacros());
 }
 

@@ -29,15 +29,6 @@ namespace {
 
 std::string Text(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
-Reported ReportOf(const std::function<bool(RequestStatus&)>& setStatus) {
-    RequestStatus status;
-    Reported r;
-    r.answered = setStatus(status);
-    r.code = status.GetStatus();
-    if (const zem_string* p = status.GetParam(1)) r.param1 = p->c_str();
-    if (const zem_string* p = status.GetParam(2)) r.param2 = p->c_str();
-    return r;
-}
 
 
 
@@ -340,9 +331,9 @@ TEST(ItemBases, EveryKindAnswersTheCommonSlotsThroughItsBase) {
         add->HandleEnd(TAG_Name);
         EXPECT_FALSE(add->IsValid());
         EXPECT_FALSE(mod->IsValid());
-        RequestStatus status;
-        EXPECT_TRUE(add->SetStatus(status));
-        EXPECT_EQ(status.GetStatus(), 3010);
+        const Reported r = Report(*add);
+        EXPECT_TRUE(r.answered);
+        EXPECT_EQ(r.code, 3010);
         EXPECT_EQ(Built(*add, "I"), "begin I|elem Name=Widget|elem IsActive=maybe|end I") << kind.stem;
         EXPECT_THROW(add->HandleAttribute(TAG_defMacro, &itemName), SAXParseHandlerException);
         EXPECT_THROW(mod->HandleAttribute(TAG_requestID, &itemName), SAXParseHandlerException);
@@ -395,12 +386,12 @@ TEST(ItemBases, ABareBaseCopiesSilentlyAndAssertsInEveryOperation) {
     EXPECT_TRUE(asserts.expressions.empty());
 
     zem_string v("1");
-    RequestStatus status;
     RecordingWriter writer;
     EXPECT_EQ(addCopy.GetID(), nullptr);
     EXPECT_FALSE(addCopy.AddToMacroMap(&v, &v, &v, &v));
     EXPECT_FALSE(addCopy.IsValid());
-    EXPECT_FALSE(addCopy.SetStatus(status));
+    const Reported addReport = Report(addCopy);
+    EXPECT_FALSE(addReport.answered);
     EXPECT_EQ(addCopy.HandleAggregate(TAG_ParentRef), nullptr);
     addCopy.HandleElement(TAG_Name, &v);
     addCopy.HandleAttribute(TAG_requestID, &v);
@@ -411,14 +402,16 @@ TEST(ItemBases, ABareBaseCopiesSilentlyAndAssertsInEveryOperation) {
     EXPECT_EQ(addCopy.GetNumItemGroupLines(), 0);
     EXPECT_EQ(modCopy.GetID(), nullptr);
     EXPECT_FALSE(modCopy.IsValid());
-    EXPECT_FALSE(modCopy.SetStatus(status));
+    const Reported modReport = Report(modCopy);
+    EXPECT_FALSE(modReport.answered);
     modCopy.Build(zem_string("X"), writer);
     EXPECT_EQ(modCopy.GetNumTaxCodeRefs(), 0);
     EXPECT_EQ(modCopy.CreateItemInventoryAssemblyLine(), nullptr);
     EXPECT_EQ(asserts.expressions.size(), 18u);  // one per operation
     EXPECT_TRUE(OnlyPlaceholderAsserts(asserts));
     EXPECT_TRUE(writer.calls.empty());
-    EXPECT_EQ(status.GetStatus(), 0);
+    EXPECT_EQ(addReport.code, 0);
+    EXPECT_EQ(modReport.code, 0);
 }
 
 TEST(ItemBases, AnItemIsDestroyedAndCopiedThroughItsOwnClass) {
@@ -446,7 +439,7 @@ struct Subject {
     SAXParseable* parse = nullptr;
     XMLBuildable* build = nullptr;  // null for requests
     std::function<bool()> isValid;
-    std::function<bool(RequestStatus&)> setStatus;
+    std::function<Reported()> report;  // what SetStatus hands on
     std::function<Subject()> copy;  // aggregates: an assignment of a copy
 };
 
@@ -458,7 +451,7 @@ Subject Wrap(std::shared_ptr<T> object, XMLBuildable* build) {
     s.parse = raw;
     s.build = build;
     s.isValid = [raw] { return raw->IsValid(); };
-    s.setStatus = [raw](RequestStatus& status) { return raw->SetStatus(status); };
+    s.report = [raw] { return Report(*raw); };
     return s;
 }
 
@@ -704,11 +697,11 @@ TEST(ItemChecks, EachFieldPassesWithinItsRuleAndFailsBeyondIt) {
         std::string what = std::string(row.where) + " " + std::to_string(row.tag);
         Subject good = Filled(row.make, {{row.path, row.tag, row.good}});
         EXPECT_TRUE(good.isValid()) << what;
-        EXPECT_FALSE(ReportOf(good.setStatus).answered) << what;
+        EXPECT_FALSE(good.report().answered) << what;
         if (row.bad.empty() && row.code == 0) continue;
         Subject bad = Filled(row.make, {{row.path, row.tag, row.bad}});
         EXPECT_FALSE(bad.isValid()) << what;
-        Reported r = ReportOf(bad.setStatus);
+        Reported r = bad.report();
         EXPECT_TRUE(r.answered) << what;
         EXPECT_EQ(r.code, row.code) << what;
         EXPECT_EQ(r.param1, row.bad) << what;
@@ -852,7 +845,7 @@ TEST(ItemChecks, TheFirstFailureInCheckOrderIsReported) {
     for (const OrderCase& row : OrderCases()) {
         Subject s = Filled(row.make, row.values);
         EXPECT_FALSE(s.isValid()) << row.what;
-        Reported r = ReportOf(s.setStatus);
+        Reported r = s.report();
         EXPECT_TRUE(r.answered) << row.what;
         EXPECT_EQ(r.code, row.code) << row.what;
         EXPECT_EQ(r.param2, row.element) << row.what;
@@ -1234,7 +1227,7 @@ TEST(ItemMessages, AnEmptyRequestIsValidAndReportsNothing) {
         std::unique_ptr<MsgSetRequest> rq = row.request();
         EXPECT_STREQ(rq->GetRqName().c_str(), row.rq);
         EXPECT_TRUE(rq->IsValid()) << row.rq;
-        Reported r = ReportOf([&rq](RequestStatus& s) { return rq->SetStatus(s); });
+        Reported r = Report(*rq);
         EXPECT_FALSE(r.answered) << row.rq;
         EXPECT_EQ(r.code, 0) << row.rq;
     }
@@ -1249,7 +1242,7 @@ TEST(ItemMessages, TheRequestHoldsOneAggregateAndReportsItsFailure) {
         zem_string bad("perhaps");
         first->HandleElement(TAG_IsActive, &bad);
         EXPECT_FALSE(rq->IsValid()) << row.rq;
-        Reported r = ReportOf([&rq](RequestStatus& s) { return rq->SetStatus(s); });
+        Reported r = Report(*rq);
         EXPECT_TRUE(r.answered) << row.rq;
         EXPECT_EQ(r.code, 3010) << row.rq;
         EXPECT_EQ(r.param1, "perhaps") << row.rq;
@@ -1259,7 +1252,7 @@ TEST(ItemMessages, TheRequestHoldsOneAggregateAndReportsItsFailure) {
         SAXParseable* second = parse.HandleAggregate(row.tag);
         ASSERT_NE(second, nullptr) << row.rq;
         EXPECT_TRUE(rq->IsValid()) << row.rq;
-        EXPECT_FALSE(ReportOf([&rq](RequestStatus& s) { return rq->SetStatus(s); }).answered) << row.rq;
+        EXPECT_FALSE(Report(*rq).answered) << row.rq;
     }
 }
 
@@ -1414,7 +1407,7 @@ TEST(ItemQueries, EveryQueryRequestChecksItsFieldsInOneOrder) {
                 parse.HandleElement(v.first, &text);
             }
             EXPECT_EQ(rq->IsValid(), c.code == 0) << row.rq << " " << c.param1;
-            Reported r = ReportOf([&rq](RequestStatus& s) { return rq->SetStatus(s); });
+            Reported r = Report(*rq);
             EXPECT_EQ(r.code, c.code) << row.rq << " " << c.param1;
             EXPECT_EQ(r.param1, c.param1) << row.rq;
             EXPECT_EQ(r.param2, c.param2) << row.rq;
@@ -1432,14 +1425,14 @@ TEST(ItemQueries, FiltersAreAskedAfterTheRequestsOwnValues) {
         zem_string bad("Like");
         filter->HandleElement(TAG_MatchCriterion, &bad);
         EXPECT_FALSE(rq->IsValid()) << row.rq;
-        Reported r = ReportOf([&rq](RequestStatus& s) { return rq->SetStatus(s); });
+        Reported r = Report(*rq);
         EXPECT_EQ(r.code, 3110) << row.rq;
         EXPECT_EQ(r.param2, "MatchCriterion") << row.rq;
 
         zem_string zero("0");
         parse.HandleElement(TAG_MaxReturned, &zero);
         EXPECT_FALSE(rq->IsValid());
-        EXPECT_EQ(ReportOf([&rq](RequestStatus& s) { return rq->SetStatus(s); }).code, 3085) << row.rq;
+        EXPECT_EQ(Report(*rq).code, 3085) << row.rq;
 
         LogCapture log;
         EXPECT_EQ(parse.HandleAggregate(TAG_DataExtRet), nullptr);

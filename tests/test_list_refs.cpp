@@ -154,7 +154,6 @@ TEST(Placeholders, BareListRefBase) {
     VDNListRefBase base;
     zem_string v("x");
     RecordingWriter writer;
-    RequestStatus status;
     ExpectPlaceholders({
         {"GetListID", [&] { return base.GetListID() == nullptr; }},
         {"SetListID", [&] { base.SetListID(&v); return true; }},
@@ -164,7 +163,10 @@ TEST(Placeholders, BareListRefBase) {
         {"AddToMacroMap", [&] { return !base.AddToMacroMap(&v, &v, &v, &v); }},
         {"SetSequenceNumber", [&] { base.SetSequenceNumber(&v); return true; }},
         {"IsValid", [&] { return !base.IsValid(); }},
-        {"SetStatus", [&] { return !base.SetStatus(status) && status.GetStatus() == 0; }},
+        {"SetStatus", [&] {
+             const Reported r = Report(base);
+             return !r.answered && r.code == 0;
+         }},
         {"HandleAggregate", [&] { return base.HandleAggregate(TAG_ListID) == nullptr; }},
         {"HandleElement", [&] { base.HandleElement(TAG_ListID, &v); return true; }},
         {"HandleAttribute", [&] { base.HandleAttribute(TAG_ListID, &v); return true; }},
@@ -181,7 +183,6 @@ TEST(Placeholders, TransactionBasesAnswerNullZeroFalseOrNothing) {
     VDNTxnLineBaseRet lineRet;
     zem_string v("x");
     RecordingWriter writer;
-    RequestStatus status;
     ExpectPlaceholders({
         {"TxnBaseMod::GetCustomerRef", [&] { return txn.GetCustomerRef() == nullptr; }},
         {"TxnBaseMod::CreateInvoiceLineMod", [&] { return txn.CreateInvoiceLineMod() == nullptr; }},
@@ -194,7 +195,7 @@ TEST(Placeholders, TransactionBasesAnswerNullZeroFalseOrNothing) {
         {"TxnBaseMod::Build", [&] { txn.Build(zem_string("X"), writer); return writer.calls.empty(); }},
         {"TxnLineBaseMod::GetNumTxnLineBaseMods", [&] { return lineMod.GetNumTxnLineBaseMods() == 0; }},
         {"TxnLineBaseMod::GetTaxCodeRef", [&] { return lineMod.GetTaxCodeRef() == nullptr; }},
-        {"TxnLineBaseMod::SetStatus", [&] { return !lineMod.SetStatus(status); }},
+        {"TxnLineBaseMod::SetStatus", [&] { return !Report(lineMod).answered; }},
         {"TxnLineBaseRet::GetID", [&] { return lineRet.GetID() == nullptr; }},
         {"TxnLineBaseRet::GetNumDataExtRets", [&] { return lineRet.GetNumDataExtRets() == 0; }},
         {"TxnLineBaseRet::CreateDataExtRet", [&] { return lineRet.CreateDataExtRet() == nullptr; }},

@@ -9,6 +9,7 @@
 #include "capture.h"
 #include "macro_map.h"
 #include "registry.h"
+#include "request_outcome.h"
 #include "sax_driver.h"
 
 #include <zemmorlax/framework.h>
@@ -30,14 +31,24 @@ using zemtest::BeginCalls;
 using zemtest::Built;
 using zemtest::Entries;
 using zemtest::Expanded;
+using zemtest::Expansion;
+using zemtest::Failed;
+using zemtest::IDs;
+using zemtest::JournalLineBases;
 using zemtest::ForKind;
 using zemtest::LogCapture;
+using zemtest::Outcome;
 using zemtest::Parse;
 using zemtest::RecordingWriter;
+using zemtest::Refused;
 using zemtest::Registry;
 using zemtest::Repeat;
+using zemtest::TxnLineBaseAdds;
+using zemtest::TxnLineBaseMods;
 using zemtest::Report;
 using zemtest::Reported;
+using zemtest::RunRequest;
+using zemtest::Skipped;
 
 namespace {
 
@@ -486,16 +497,6 @@ void FillJournalLines(Holder& holder, const std::string& kinds) {
     }
 }
 
-template <class Holder>
-std::vector<std::string> JournalIDs(const Holder& holder) {
-    std::vector<std::string> out;
-    for (int i = 0; i < holder.GetNumJournalLineBases(); ++i) {
-        const char* id = holder.GetJournalLineBase(i)->GetID();
-        out.push_back(id ? id : "<null>");
-    }
-    return out;
-}
-
 class JournalEntryMacroRoadTest : public PurchaseTest {};
 
 TEST_F(JournalEntryMacroRoadTest, Rows) {
@@ -614,7 +615,8 @@ TEST_F(JournalEntryMacroRoadTest, ParsedResultLinesWithDefMacroRecordNothing) {
           "<JournalDebitLine defMacro=\"\"><TxnLineID>J-2</TxnLineID></JournalDebitLine>"
           "</JournalEntryRet>",
           ret);
-    EXPECT_EQ(JournalIDs(ret), (std::vector<std::string>{"JournalDebitLine", "JournalCreditLine", "JournalDebitLine"}));
+    EXPECT_EQ(IDs<JournalLineBases>(ret),
+              (std::vector<std::string>{"JournalDebitLine", "JournalCreditLine", "JournalDebitLine"}));
     auto* debit = static_cast<VDNJournalDebitLine*>(ret.GetJournalLineBase(0));
     auto* credit = static_cast<VDNJournalCreditLine*>(ret.GetJournalLineBase(1));
     EXPECT_EQ(Text(debit->GetDefMacro()), "D0:TxnLineID");
@@ -882,20 +884,10 @@ TEST_F(PurchaseExpenseLineTest, OtherPurchaseLinesRefuseDefMacro) {
 // Line lists in document order
 // =============================================================================
 
-template <class Add>
-std::vector<std::string> LineBaseIDs(const Add& add) {
-    std::vector<std::string> out;
-    for (int i = 0; i < add.GetNumTxnLineBaseAdds(); ++i) {
-        const char* id = add.GetTxnLineBaseAdd(i)->GetID();
-        out.push_back(id ? id : "<null>");
-    }
-    return out;
-}
-
 // The kinds of the item line list, then the memos of the expense lines.
 template <class Add>
 std::vector<std::string> PurchaseLinesSeen(const Add& add) {
-    std::vector<std::string> out = LineBaseIDs(add);
+    std::vector<std::string> out = IDs<TxnLineBaseAdds>(add);
     std::string memos;
     for (int i = 0; i < add.GetNumExpenseLineAdds(); ++i) memos += Text(add.GetExpenseLineAdd(i)->GetMemo()) + ";";
     out.push_back(memos);
@@ -904,11 +896,7 @@ std::vector<std::string> PurchaseLinesSeen(const Add& add) {
 
 // The same, read through the transaction modify base.
 std::vector<std::string> ModLinesSeen(const VDNTxnBaseMod& mod) {
-    std::vector<std::string> out;
-    for (int i = 0; i < mod.GetNumTxnLineBaseMods(); ++i) {
-        const char* id = mod.GetTxnLineBaseMod(i)->GetID();
-        out.push_back(id ? id : "<null>");
-    }
+    std::vector<std::string> out = IDs<TxnLineBaseMods>(mod);
     std::string memos;
     for (int i = 0; i < mod.GetNumExpenseLineMods(); ++i) memos += Text(mod.GetExpenseLineMod(i)->GetMemo()) + ";";
     out.push_back(memos);
@@ -1048,7 +1036,7 @@ TEST_F(PurchaseMixedListTest, Rows) {
          [&] {
              VDNJournalEntryAddRq rq;
              Parse(journal, rq);
-             return JournalIDs(*rq.GetJournalEntryAdd());
+             return IDs<JournalLineBases>(*rq.GetJournalEntryAdd());
          },
          journalOrder},
         {"journal entry add, copied",
@@ -1058,7 +1046,7 @@ TEST_F(PurchaseMixedListTest, Rows) {
              VDNJournalEntryAddRq rqCopy(rq);
              VDNJournalEntryAdd assigned;
              assigned = *rqCopy.GetJournalEntryAdd();
-             return JournalIDs(assigned);
+             return IDs<JournalLineBases>(assigned);
          },
          journalOrder},
         {"journal entry add, built",
@@ -1070,7 +1058,7 @@ TEST_F(PurchaseMixedListTest, Rows) {
              return calls;
          },
          journalOrder},
-        {"journal entry result, added by the host", [&] { return JournalIDs(journalRet()); }, journalOrder},
+        {"journal entry result, added by the host", [&] { return IDs<JournalLineBases>(journalRet()); }, journalOrder},
         {"journal entry result, built and copied",
          [&] {
              VDNJournalEntryRet ret = journalRet();
@@ -1089,7 +1077,7 @@ TEST_F(PurchaseMixedListTest, Rows) {
                    "<JournalDebitLine><Amount>3.00</Amount></JournalDebitLine>"
                    "<JournalCreditLine><Amount>4.00</Amount></JournalCreditLine></JournalEntryRet>",
                    ret);
-             return JournalIDs(ret);
+             return IDs<JournalLineBases>(ret);
          },
          journalOrder},
     };
@@ -1477,8 +1465,7 @@ TEST_F(PurchaseBillModTest, NamesItsKindDefinesNothingAndIsNotBuilt) {
         EXPECT_FALSE(mod->AddToMacroMap(&field, &kind, &sequence, &name));
         mod->SetSequenceNumber(&sequence);
         EXPECT_TRUE(mod->IsValid());
-        RequestStatus status;
-        EXPECT_FALSE(mod->SetStatus(status));
+        EXPECT_FALSE(Report(*mod).answered);
         EXPECT_TRUE(asserts.expressions.empty());
     }
     VDNBillMod fresh;
@@ -1787,43 +1774,8 @@ TEST_F(PurchaseAccountRefTest, APAccountRefIsParsedAndValidated) {
 struct QueryRow {
     const char* query;  // request element
     std::string body;   // what the request holds
-    int status;         // -1: the parse is refused
-    const char* param2;
-    bool warned;  // a filter the query does not take was skipped
+    Outcome expected;
 };
-
-struct QueryOutcome {
-    int status = -2;  // after validation; -1: the parse is refused
-    Reported report;
-    Reported copied, assigned;  // copies made after validation, not validated themselves
-    bool copyValid = true;
-    Reported copyRevalidated;  // the copy after its own validation
-};
-
-// Parses body into a new request of the query's class, validates it, and
-// copies it.
-QueryOutcome RunQuery(const QueryRow& row) {
-    QueryOutcome out;
-    const zemhost::RequestEntry* entry = zemhost::FindRequest(row.query);
-    if (entry == nullptr) return out;
-    std::unique_ptr<MsgSetRequest> request = entry->createRequest();
-    const std::string xml = std::string("<") + row.query + ">" + row.body + "</" + row.query + ">";
-    if (!Feeds(xml, *entry->parseable(*request))) {
-        out.status = -1;
-        return out;
-    }
-    const bool valid = request->IsValid();
-    out.report = Report(*request);
-    out.status = valid ? 0 : out.report.code;
-    std::unique_ptr<MsgSetRequest> copy = entry->copyRequest(*request);
-    std::unique_ptr<MsgSetRequest> assigned = entry->createRequest();
-    if (copy == nullptr || !entry->assignRequest(*assigned, *request)) return out;
-    out.copied = Report(*copy);
-    out.assigned = Report(*assigned);
-    out.copyValid = copy->IsValid();
-    out.copyRevalidated = Report(*copy);
-    return out;
-}
 
 std::string Filter(const std::string& name, const std::string& body) {
     return "<" + name + ">" + body + "</" + name + ">";
@@ -1849,36 +1801,37 @@ TEST_F(PurchaseQueryTest, EachQueryTakesItsOwnFiltersAndFlags) {
         // item filter after the account filter, and line items only.
         {"InventoryAdjustmentQueryRq",
          "<TxnID>1-2</TxnID><RefNumber>A-VERY-LONG-REFERENCE-NUMBER</RefNumber>" + everyFilter +
-             "<IncludeLineItems>true</IncludeLineItems><OwnerID>0</OwnerID>",
-         0, "", false},
-        {"InventoryAdjustmentQueryRq", "<MaxReturned>0</MaxReturned>", 3085, "MaxReturned", false},
-        {"InventoryAdjustmentQueryRq", "<IncludeLineItems>yes</IncludeLineItems>", 3010, "IncludeLineItems", false},
-        {"InventoryAdjustmentQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, "", false},
+             "<IncludeLineItems>true</IncludeLineItems><OwnerID>0</OwnerID>", Outcome()},
+        {"InventoryAdjustmentQueryRq", "<MaxReturned>0</MaxReturned>", Failed(3085, "0", "MaxReturned")},
+        {"InventoryAdjustmentQueryRq", "<IncludeLineItems>yes</IncludeLineItems>",
+         Failed(3010, "yes", "IncludeLineItems")},
+        {"InventoryAdjustmentQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", Refused()},
         {"InventoryAdjustmentQueryRq",
          Filter("ItemFilter",
                 "<FullName>" + name159 + "</FullName><FullNameWithChildren>" + name159 + "</FullNameWithChildren>"),
-         0, "", false},
+         Outcome()},
         {"InventoryAdjustmentQueryRq",
-         Filter("ItemFilter", "<FullName>a</FullName><FullName>" + name160 + "</FullName>"), 3070, "FullName", false},
+         Filter("ItemFilter", "<FullName>a</FullName><FullName>" + name160 + "</FullName>"),
+         Failed(3070, name160, "FullName")},
         {"InventoryAdjustmentQueryRq",
-         Filter("ItemFilter", "<FullNameWithChildren>" + name160 + "</FullNameWithChildren>"), 3070,
-         "FullNameWithChildren", false},
+         Filter("ItemFilter", "<FullNameWithChildren>" + name160 + "</FullNameWithChildren>"),
+         Failed(3070, name160, "FullNameWithChildren")},
         // Every name is checked before the name with children.
         {"InventoryAdjustmentQueryRq",
          Filter("ItemFilter",
                 "<FullNameWithChildren>" + name160 + "</FullNameWithChildren><FullName>" + name160 + "</FullName>"),
-         3070, "FullName", false},
+         Failed(3070, name160, "FullName")},
         // The limit is the item filter's own: account and entity names have none.
         {"InventoryAdjustmentQueryRq",
          Filter("AccountFilter", "<FullName>" + name160 + "</FullName>") +
-             Filter("EntityFilter", "<FullName>" + name160 + "</FullName>"),
-         0, "", false},
+             Filter("EntityFilter", "<FullName>" + name160 + "</FullName>"), Outcome()},
         // The item filter is checked after the date filters and before the
         // reference number filters, whatever the document order.
-        {"InventoryAdjustmentQueryRq", longItem + badDate, 3110, "DateMacro", false},
-        {"InventoryAdjustmentQueryRq", badMatch + longItem, 3070, "FullName", false},
-        {"InventoryAdjustmentQueryRq", badDate + "<MaxReturned>0</MaxReturned>", 3085, "MaxReturned", false},
-        {"InventoryAdjustmentQueryRq", Filter("TimeTrackingEntityFilter", "<FullName>Pat</FullName>"), 0, "", true},
+        {"InventoryAdjustmentQueryRq", longItem + badDate, Failed(3110, "Someday", "DateMacro")},
+        {"InventoryAdjustmentQueryRq", badMatch + longItem, Failed(3070, name160, "FullName")},
+        {"InventoryAdjustmentQueryRq", badDate + "<MaxReturned>0</MaxReturned>", Failed(3085, "0", "MaxReturned")},
+        {"InventoryAdjustmentQueryRq", Filter("TimeTrackingEntityFilter", "<FullName>Pat</FullName>"),
+         Skipped("InventoryAdjustmentQueryRq")},
         // The time tracking query: identifiers, a cap and three filters; no
         // reference numbers, owners or flags.
         {"TimeTrackingQueryRq",
@@ -1886,26 +1839,26 @@ TEST_F(PurchaseQueryTest, EachQueryTakesItsOwnFiltersAndFlags) {
              Filter("ModifiedDateRangeFilter", "<ToModifiedDate>later</ToModifiedDate>") +
              Filter("TxnDateRangeFilter", "<FromTxnDate>2024-01-01</FromTxnDate>") +
              Filter("TimeTrackingEntityFilter", "<ListID>80-1</ListID><FullName>" + name160 + name160 + "</FullName>"),
-         0, "", false},
-        {"TimeTrackingQueryRq", "<MaxReturned>0</MaxReturned>", 3085, "MaxReturned", false},
-        {"TimeTrackingQueryRq", badDate, 3110, "DateMacro", false},
-        {"TimeTrackingQueryRq", badDate + "<MaxReturned>-1</MaxReturned>", 3085, "MaxReturned", false},
-        {"TimeTrackingQueryRq", "<RefNumber>1</RefNumber>", -1, "", false},
-        {"TimeTrackingQueryRq", "<IncludeLineItems>true</IncludeLineItems>", -1, "", false},
-        {"TimeTrackingQueryRq", "<OwnerID>0</OwnerID>", -1, "", false},
-        {"TimeTrackingQueryRq", Filter("EntityFilter", "<FullName>Pat</FullName>"), 0, "", true},
-        {"TimeTrackingQueryRq", Filter("AccountFilter", "<FullName>Wages</FullName>"), 0, "", true},
-        {"TimeTrackingQueryRq", Filter("ItemFilter", "<FullName>Labour</FullName>"), 0, "", true},
-        {"TimeTrackingQueryRq", badMatch, 0, "", true},
+         Outcome()},
+        {"TimeTrackingQueryRq", "<MaxReturned>0</MaxReturned>", Failed(3085, "0", "MaxReturned")},
+        {"TimeTrackingQueryRq", badDate, Failed(3110, "Someday", "DateMacro")},
+        {"TimeTrackingQueryRq", badDate + "<MaxReturned>-1</MaxReturned>", Failed(3085, "-1", "MaxReturned")},
+        {"TimeTrackingQueryRq", "<RefNumber>1</RefNumber>", Refused()},
+        {"TimeTrackingQueryRq", "<IncludeLineItems>true</IncludeLineItems>", Refused()},
+        {"TimeTrackingQueryRq", "<OwnerID>0</OwnerID>", Refused()},
+        {"TimeTrackingQueryRq", Filter("EntityFilter", "<FullName>Pat</FullName>"), Skipped("TimeTrackingQueryRq")},
+        {"TimeTrackingQueryRq", Filter("AccountFilter", "<FullName>Wages</FullName>"), Skipped("TimeTrackingQueryRq")},
+        {"TimeTrackingQueryRq", Filter("ItemFilter", "<FullName>Labour</FullName>"), Skipped("TimeTrackingQueryRq")},
+        {"TimeTrackingQueryRq", badMatch, Skipped("TimeTrackingQueryRq")},
         // Deposits select by no reference number; journal entries by no item.
-        {"DepositQueryRq", "<RefNumber>1</RefNumber>", -1, "", false},
+        {"DepositQueryRq", "<RefNumber>1</RefNumber>", Refused()},
         {"DepositQueryRq",
-         Filter("AccountFilter", "<FullName>Checking</FullName>") + "<IncludeLineItems>1</IncludeLineItems>", 0, "",
-         false},
-        {"DepositQueryRq", longItem, 0, "", true},
-        {"JournalEntryQueryRq", longItem, 0, "", true},
+         Filter("AccountFilter", "<FullName>Checking</FullName>") + "<IncludeLineItems>1</IncludeLineItems>",
+         Outcome()},
+        {"DepositQueryRq", longItem, Skipped("DepositQueryRq")},
+        {"JournalEntryQueryRq", longItem, Skipped("JournalEntryQueryRq")},
         {"JournalEntryQueryRq", "<IncludeLineItems>true</IncludeLineItems><IncludeLinkedTxns>true</IncludeLinkedTxns>",
-         -1, "", false},
+         Refused()},
         // The bill query: the transaction filters, both flags and the paid
         // status; booleans are checked before the paid status, and the paid
         // status before the cap.
@@ -1917,47 +1870,48 @@ TEST_F(PurchaseQueryTest, EachQueryTakesItsOwnFiltersAndFlags) {
              Filter("RefNumberFilter", "<MatchCriterion>StartsWith</MatchCriterion>") +
              Filter("RefNumberRangeFilter", "<FromRefNumber>1</FromRefNumber>") +
              "<PaidStatus>NotPaidOnly</PaidStatus><IncludeLineItems>1</IncludeLineItems>"
-             "<IncludeLinkedTxns>false</IncludeLinkedTxns><OwnerID>0</OwnerID>",
-         0, "", false},
-        {"BillQueryRq", "<PaidStatus>All</PaidStatus>", 0, "", false},
-        {"BillQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", 0, "", false},
-        {"BillQueryRq", "<PaidStatus>Paid</PaidStatus>", 3110, "PaidStatus", false},
-        {"BillQueryRq", "<PaidStatus>paidonly</PaidStatus>", 3110, "PaidStatus", false},
-        {"BillQueryRq", "<PaidStatus>Paid</PaidStatus><IncludeLineItems>yes</IncludeLineItems>", 3010,
-         "IncludeLineItems", false},
-        {"BillQueryRq", "<IncludeLinkedTxns>maybe</IncludeLinkedTxns><PaidStatus>Paid</PaidStatus>", 3010,
-         "IncludeLinkedTxns", false},
-        {"BillQueryRq", "<MaxReturned>0</MaxReturned><PaidStatus>Paid</PaidStatus>", 3110, "PaidStatus", false},
-        {"BillQueryRq", "<MaxReturned>0</MaxReturned>", 3085, "MaxReturned", false},
-        {"BillQueryRq", "<OwnerID>{ab}</OwnerID><OwnerID>0</OwnerID><OwnerID>x</OwnerID>", 3065, "OwnerID", false},
-        {"BillQueryRq", badDate + "<PaidStatus>Paid</PaidStatus>", 3110, "PaidStatus", false},
-        {"BillQueryRq", badDate, 3110, "DateMacro", false},
-        {"BillQueryRq", longItem, 0, "", true},
+             "<IncludeLinkedTxns>false</IncludeLinkedTxns><OwnerID>0</OwnerID>", Outcome()},
+        {"BillQueryRq", "<PaidStatus>All</PaidStatus>", Outcome()},
+        {"BillQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", Outcome()},
+        {"BillQueryRq", "<PaidStatus>Paid</PaidStatus>", Failed(3110, "Paid", "PaidStatus")},
+        {"BillQueryRq", "<PaidStatus>paidonly</PaidStatus>", Failed(3110, "paidonly", "PaidStatus")},
+        {"BillQueryRq", "<PaidStatus>Paid</PaidStatus><IncludeLineItems>yes</IncludeLineItems>",
+         Failed(3010, "yes", "IncludeLineItems")},
+        {"BillQueryRq", "<IncludeLinkedTxns>maybe</IncludeLinkedTxns><PaidStatus>Paid</PaidStatus>",
+         Failed(3010, "maybe", "IncludeLinkedTxns")},
+        {"BillQueryRq", "<MaxReturned>0</MaxReturned><PaidStatus>Paid</PaidStatus>",
+         Failed(3110, "Paid", "PaidStatus")},
+        {"BillQueryRq", "<MaxReturned>0</MaxReturned>", Failed(3085, "0", "MaxReturned")},
+        {"BillQueryRq", "<OwnerID>{ab}</OwnerID><OwnerID>0</OwnerID><OwnerID>x</OwnerID>",
+         Failed(3065, "x", "OwnerID")},
+        {"BillQueryRq", badDate + "<PaidStatus>Paid</PaidStatus>", Failed(3110, "Paid", "PaidStatus")},
+        {"BillQueryRq", badDate, Failed(3110, "Someday", "DateMacro")},
+        {"BillQueryRq", longItem, Skipped("BillQueryRq")},
         // The other five: line items only, no paid status.
         {"CheckQueryRq", "<RefNumber>A-VERY-LONG-REFERENCE-NUMBER</RefNumber><IncludeLineItems>true</IncludeLineItems>",
-         0, "", false},
-        {"CheckQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
-        {"CheckQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, "", false},
-        {"CreditCardChargeQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
-        {"CreditCardChargeQueryRq", "<IncludeLineItems>yes</IncludeLineItems>", 3010, "IncludeLineItems", false},
-        {"CreditCardCreditQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
-        {"CreditCardCreditQueryRq", "<MaxReturned>-1</MaxReturned>", 3085, "MaxReturned", false},
-        {"BillPaymentCheckQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
-        {"BillPaymentCheckQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, "", false},
-        {"BillPaymentCheckQueryRq", Filter("AccountFilter", "<FullName>Checking</FullName>"), 0, "", false},
-        {"BillPaymentCreditCardQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
-        {"BillPaymentCreditCardQueryRq", "<OwnerID>not-a-guid</OwnerID>", 3065, "OwnerID", false},
+         Outcome()},
+        {"CheckQueryRq", "<PaidStatus>All</PaidStatus>", Refused()},
+        {"CheckQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", Refused()},
+        {"CreditCardChargeQueryRq", "<PaidStatus>All</PaidStatus>", Refused()},
+        {"CreditCardChargeQueryRq", "<IncludeLineItems>yes</IncludeLineItems>",
+         Failed(3010, "yes", "IncludeLineItems")},
+        {"CreditCardCreditQueryRq", "<PaidStatus>All</PaidStatus>", Refused()},
+        {"CreditCardCreditQueryRq", "<MaxReturned>-1</MaxReturned>", Failed(3085, "-1", "MaxReturned")},
+        {"BillPaymentCheckQueryRq", "<PaidStatus>All</PaidStatus>", Refused()},
+        {"BillPaymentCheckQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", Refused()},
+        {"BillPaymentCheckQueryRq", Filter("AccountFilter", "<FullName>Checking</FullName>"), Outcome()},
+        {"BillPaymentCreditCardQueryRq", "<PaidStatus>All</PaidStatus>", Refused()},
+        {"BillPaymentCreditCardQueryRq", "<OwnerID>not-a-guid</OwnerID>", Failed(3065, "not-a-guid", "OwnerID")},
         // Bills to pay: the payee, the payables account and the due date only.
-        {"BillToPayQueryRq", "", 0, "", false},
+        {"BillToPayQueryRq", "", Outcome()},
         {"BillToPayQueryRq",
          "<PayeeEntityRef><FullName>Acme</FullName></PayeeEntityRef><APAccountRef><FullName>AP</FullName>"
-         "</APAccountRef><DueDate>2024-07-01</DueDate>",
-         0, "", false},
-        {"BillToPayQueryRq", "<APAccountRef><FullName>" + name160 + "</FullName></APAccountRef>", 3070, "FullName",
-         false},
-        {"BillToPayQueryRq", "<PaidStatus>All</PaidStatus>", -1, "", false},
-        {"BillToPayQueryRq", "<MaxReturned>1</MaxReturned>", -1, "", false},
-        {"BillToPayQueryRq", badDate, 0, "", true},
+         "</APAccountRef><DueDate>2024-07-01</DueDate>", Outcome()},
+        {"BillToPayQueryRq", "<APAccountRef><FullName>" + name160 + "</FullName></APAccountRef>",
+         Failed(3070, name160, "FullName")},
+        {"BillToPayQueryRq", "<PaidStatus>All</PaidStatus>", Refused()},
+        {"BillToPayQueryRq", "<MaxReturned>1</MaxReturned>", Refused()},
+        {"BillToPayQueryRq", badDate, Skipped("BillToPayQueryRq")},
     };
     // The values a query request checks itself; a filter or reference keeps
     // its own status.
@@ -1965,31 +1919,18 @@ TEST_F(PurchaseQueryTest, EachQueryTakesItsOwnFiltersAndFlags) {
                                              "OwnerID"};
     for (const QueryRow& row : rows) {
         SCOPED_TRACE(std::string(row.query) + " " + row.body.substr(0, 200));
-        LogCapture log;
-        QueryOutcome out = RunQuery(row);
-        EXPECT_EQ(row.status, out.status);
-        EXPECT_EQ(row.param2, out.report.param2);
-        if (row.status >= 0) {
-            // A copy validates as its source did; one of a request that
-            // stored its own failure carries the code and both parameters.
-            EXPECT_EQ(out.copyValid, row.status == 0);
-            EXPECT_EQ(out.copyRevalidated.code, out.report.code);
-            EXPECT_EQ(out.copyRevalidated.param1, out.report.param1);
-            EXPECT_EQ(out.copyRevalidated.param2, out.report.param2);
-            if (ownValues.count(row.param2) != 0) {
-                for (const Reported& copy : {out.copied, out.assigned}) {
-                    EXPECT_TRUE(copy.answered);
-                    EXPECT_EQ(copy.code, out.report.code);
-                    EXPECT_EQ(copy.param1, out.report.param1);
-                    EXPECT_EQ(copy.param2, out.report.param2);
-                }
+        const Outcome out = RunRequest(row.query, row.body, "", Expansion::None);
+        EXPECT_EQ(out, row.expected);
+        // A copy of a request that stored its own failure carries the code
+        // and both parameters.
+        if (ownValues.count(row.expected.param2) != 0) {
+            for (const Reported& copy : {out.copied, out.assigned}) {
+                EXPECT_TRUE(copy.answered);
+                EXPECT_EQ(copy.code, out.status);
+                EXPECT_EQ(copy.param1, out.param1);
+                EXPECT_EQ(copy.param2, out.param2);
             }
         }
-        std::vector<std::string> skipped;
-        for (const LogCapture::Entry& e : log.entries)
-            if (e.source.find("::HandleAggregate") != std::string::npos) skipped.push_back(e.source);
-        EXPECT_EQ(skipped, row.warned ? std::vector<std::string>{std::string("VDN") + row.query + "::HandleAggregate"}
-                                      : std::vector<std::string>{});
     }
 }
 

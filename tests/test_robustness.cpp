@@ -117,8 +117,7 @@ TEST_P(CallbackSequences, LeaveEveryRequestUsable) {
         Feed(kind.parseable(*request), rng, 300);
         request->ExpandAllMacros();
         bool valid = request->IsValid();
-        RequestStatus status;
-        EXPECT_EQ(request->SetStatus(status), !valid) << kind.elementName << " seed " << seed;
+        EXPECT_EQ(zemtest::Report(*request).answered, !valid) << kind.elementName << " seed " << seed;
 
         auto copy = kind.copyRequest(*request);
         auto other = kind.createRequest();

@@ -6,6 +6,7 @@
 #include "capture.h"
 #include "macro_map.h"
 #include "registry.h"
+#include "request_outcome.h"
 #include "sax_driver.h"
 
 #include <zemmorlax/framework.h>
@@ -24,14 +25,22 @@ using zemtest::AssertCapture;
 using zemtest::BeginCalls;
 using zemtest::Built;
 using zemtest::Entries;
+using zemtest::Expansion;
 using zemtest::Expanded;
+using zemtest::IDs;
+using zemtest::TxnLineBaseAdds;
+using zemtest::Failed;
 using zemtest::ForKind;
+using zemtest::Outcome;
 using zemtest::Parse;
 using zemtest::RecordingWriter;
+using zemtest::Refused;
 using zemtest::Registry;
 using zemtest::Repeat;
 using zemtest::Report;
 using zemtest::Reported;
+using zemtest::RunRequest;
+using zemtest::Skipped;
 
 namespace {
 
@@ -480,16 +489,6 @@ TEST_F(SalesTest, DefMacroOnNonDefiningLinesThrows) {
 // Mixed lists
 // =============================================================================
 
-template <class Add>
-std::vector<std::string> IDs(const Add& add) {
-    std::vector<std::string> out;
-    for (int i = 0; i < add.GetNumTxnLineBaseAdds(); ++i) {
-        const char* id = add.GetTxnLineBaseAdd(i)->GetID();
-        out.push_back(id ? id : "<null>");
-    }
-    return out;
-}
-
 class MixedListTest : public SalesTest {};
 
 // Every kind with a mixed list of lines and groups.
@@ -520,7 +519,7 @@ TYPED_TEST(SalesMixedListTest, AddKeepsDocumentOrder) {
     Parse(this->OrderXml(), rq);
     typename K::Add* add = K::GetAdd(rq);
     ASSERT_NE(add, nullptr);
-    EXPECT_EQ(IDs(*add), this->OrderIDs("Add"));
+    EXPECT_EQ(IDs<TxnLineBaseAdds>(*add), this->OrderIDs("Add"));
 
     EXPECT_THROW(add->GetTxnLineBaseAdd(-1), std::out_of_range);
     EXPECT_THROW(add->GetTxnLineBaseAdd(4), std::out_of_range);
@@ -532,15 +531,15 @@ TYPED_TEST(SalesMixedListTest, AddCopiesKeepDocumentOrder) {
     Parse(this->OrderXml(), rq);
     ASSERT_NE(K::GetAdd(rq), nullptr);
     const std::vector<std::string> expected = this->OrderIDs("Add");
-    EXPECT_EQ(IDs(*K::GetAdd(rq)), expected);
+    EXPECT_EQ(IDs<TxnLineBaseAdds>(*K::GetAdd(rq)), expected);
     typename K::Add copied(*K::GetAdd(rq));
-    EXPECT_EQ(IDs(copied), expected);
+    EXPECT_EQ(IDs<TxnLineBaseAdds>(copied), expected);
     typename K::Add assigned;
     assigned = *K::GetAdd(rq);
-    EXPECT_EQ(IDs(assigned), expected);
+    EXPECT_EQ(IDs<TxnLineBaseAdds>(assigned), expected);
     typename K::AddRq rqCopy(rq);
     ASSERT_NE(K::GetAdd(rqCopy), nullptr);
-    EXPECT_EQ(IDs(*K::GetAdd(rqCopy)), expected);
+    EXPECT_EQ(IDs<TxnLineBaseAdds>(*K::GetAdd(rqCopy)), expected);
 }
 
 TYPED_TEST(SalesMixedListTest, RetBuildsAndCopiesInOrder) {
@@ -819,69 +818,49 @@ TEST_F(SalesTest, InvoiceAddReportsTheTextBeforeTheAmount) {
 
 // --- the transaction query shape ------------------------------------------------
 
-namespace {
-
-struct QueryRow {
-    const char* query;  // request element
-    const char* body;   // what the request holds
-    int status;         // -1: the parse is refused
-    const char* param2;
-};
-
-// Parses body into a new request of the query's class and answers its status
-// after validation, or -1 when the parse is refused.
-int QueryStatus(const QueryRow& row, std::string& param2) {
-    const zemhost::RequestEntry* entry = zemhost::FindRequest(row.query);
-    if (entry == nullptr) return -2;
-    std::unique_ptr<MsgSetRequest> request = entry->createRequest();
-    const std::string xml = std::string("<") + row.query + ">" + row.body + "</" + row.query + ">";
-    std::string error;
-    if (!zemhost::FeedElement(xml, *entry->parseable(*request), &error)) return -1;
-    RequestStatus status;
-    if (request->IsValid()) return 0;
-    request->SetStatus(status);
-    if (const zem_string* p2 = status.GetParam(2)) param2 = p2->c_str();
-    return status.GetStatus();
-}
-
-}  // namespace
-
 TEST(SalesQueryShape, EachQueryTakesItsOwnFiltersAndFlags) {
-    const QueryRow rows[] = {
+    struct Row {
+        const char* query;  // request element
+        const char* body;   // what the request holds
+        Outcome expected;
+    };
+    const Row rows[] = {
         // Every query: identifiers, any length of reference number, a cap of at least one.
-        {"InvoiceQueryRq", "<TxnID>1-2</TxnID><RefNumber>A-VERY-LONG-REFERENCE-NUMBER</RefNumber>", 0, ""},
-        {"SalesOrderQueryRq", "<MaxReturned>0</MaxReturned>", 3085, "MaxReturned"},
-        {"ChargeQueryRq", "<MaxReturned>1</MaxReturned>", 0, ""},
+        {"InvoiceQueryRq", "<TxnID>1-2</TxnID><RefNumber>A-VERY-LONG-REFERENCE-NUMBER</RefNumber>", Outcome()},
+        {"SalesOrderQueryRq", "<MaxReturned>0</MaxReturned>", Failed(3085, "0", "MaxReturned")},
+        {"ChargeQueryRq", "<MaxReturned>1</MaxReturned>", Outcome()},
         // The paid status belongs to invoices only, and is an enumeration.
-        {"InvoiceQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", 0, ""},
-        {"InvoiceQueryRq", "<PaidStatus>Unpaid</PaidStatus>", 3110, "PaidStatus"},
-        {"SalesOrderQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", -1, ""},
+        {"InvoiceQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", Outcome()},
+        {"InvoiceQueryRq", "<PaidStatus>Unpaid</PaidStatus>", Failed(3110, "Unpaid", "PaidStatus")},
+        {"SalesOrderQueryRq", "<PaidStatus>PaidOnly</PaidStatus>", Refused()},
         // Flags: linked transactions where the kind has them, line items where it has lines.
-        {"InvoiceQueryRq", "<IncludeLineItems>true</IncludeLineItems><IncludeLinkedTxns>1</IncludeLinkedTxns>", 0, ""},
-        {"SalesOrderQueryRq", "<IncludeLinkedTxns>maybe</IncludeLinkedTxns>", 3010, "IncludeLinkedTxns"},
-        {"ReceivePaymentQueryRq", "<IncludeLineItems>true</IncludeLineItems>", 0, ""},
-        {"ReceivePaymentQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, ""},
-        {"SalesReceiptQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", -1, ""},
-        {"ChargeQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", 0, ""},
-        {"ChargeQueryRq", "<IncludeLineItems>true</IncludeLineItems>", -1, ""},
+        {"InvoiceQueryRq", "<IncludeLineItems>true</IncludeLineItems><IncludeLinkedTxns>1</IncludeLinkedTxns>",
+         Outcome()},
+        {"SalesOrderQueryRq", "<IncludeLinkedTxns>maybe</IncludeLinkedTxns>",
+         Failed(3010, "maybe", "IncludeLinkedTxns")},
+        {"ReceivePaymentQueryRq", "<IncludeLineItems>true</IncludeLineItems>", Outcome()},
+        {"ReceivePaymentQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", Refused()},
+        {"SalesReceiptQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", Refused()},
+        {"ChargeQueryRq", "<IncludeLinkedTxns>true</IncludeLinkedTxns>", Outcome()},
+        {"ChargeQueryRq", "<IncludeLineItems>true</IncludeLineItems>", Refused()},
         // Filters: the sales order query selects by no account, so an account
         // filter is an unexpected child, skipped with a warning.
-        {"InvoiceQueryRq", "<AccountFilter><FullName>Receivables</FullName></AccountFilter>", 0, ""},
-        {"SalesOrderQueryRq", "<AccountFilter><FullName>Receivables</FullName></AccountFilter>", 0, ""},
-        {"CreditMemoQueryRq", "<TxnDateRangeFilter><DateMacro>ThisDecade</DateMacro></TxnDateRangeFilter>", 3110,
-         "DateMacro"},
+        {"InvoiceQueryRq", "<AccountFilter><FullName>Receivables</FullName></AccountFilter>", Outcome()},
+        {"SalesOrderQueryRq", "<AccountFilter><FullName>Receivables</FullName></AccountFilter>",
+         Skipped("SalesOrderQueryRq")},
+        {"CreditMemoQueryRq", "<TxnDateRangeFilter><DateMacro>ThisDecade</DateMacro></TxnDateRangeFilter>",
+         Failed(3110, "ThisDecade", "DateMacro")},
         // Owners are GUIDs, and the last one that is not is reported.
-        {"EstimateQueryRq", "<OwnerID>{ab}</OwnerID><OwnerID>0</OwnerID>", 3065, "OwnerID"},
+        {"EstimateQueryRq", "<OwnerID>{ab}</OwnerID><OwnerID>0</OwnerID>", Failed(3065, "{ab}", "OwnerID")},
     };
-    zemtest::LogCapture log;
-    for (const QueryRow& row : rows) {
+    std::size_t logged = 0;
+    for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.query) + " " + row.body);
-        std::string param2;
-        EXPECT_EQ(row.status, QueryStatus(row, param2));
-        EXPECT_EQ(row.param2, param2);
+        const Outcome out = RunRequest(row.query, row.body, "", Expansion::None);
+        EXPECT_EQ(out, row.expected);
+        logged += out.logged;
     }
-    ASSERT_EQ(1u, log.entries.size());
-    EXPECT_EQ("VDNSalesOrderQueryRq::HandleAggregate", log.entries[0].source);
+    EXPECT_EQ(logged, 1u);  // the skipped filter's warning only
 }
 
 // What an aggregate recorded goes when the aggregate stops being that object:

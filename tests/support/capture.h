@@ -21,6 +21,8 @@
 #include <zemmorlax/status.h>
 #include <zemmorlax/Validator.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -99,6 +101,22 @@ Reported Report(const T& object) {
     r.code = status.GetStatus();
     if (const zem_string* p = status.GetParam(1)) r.param1 = p->c_str();
     if (const zem_string* p = status.GetParam(2)) r.param2 = p->c_str();
+    return r;
+}
+
+// Opens a child through the parser, as the host's parser would.
+inline SAXParseable* Open(SAXParseable& object, int tag) {
+    SAXParseable* child = object.HandleAggregate(tag);
+    EXPECT_NE(child, nullptr) << "tag " << tag;
+    return child;
+}
+
+// The failure an object reports after validation; code 0 when it is valid.
+template <class T>
+Reported Failure(T& object) {
+    if (object.IsValid()) return Reported{};
+    Reported r = Report(object);
+    EXPECT_TRUE(r.answered);
     return r;
 }
 

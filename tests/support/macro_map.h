@@ -54,6 +54,32 @@ void Parse(const std::string& xml, T& target) {
     ASSERT_TRUE(zemhost::FeedElement(xml, target, &error)) << error << "\n" << xml;
 }
 
+// The IDs of the entries of one of a holder's lists, in order; "<null>" for
+// an entry without one. List says which list: IDs<TxnLineBaseAdds>(add).
+template <class List, class Holder>
+std::vector<std::string> IDs(const Holder& holder) {
+    std::vector<std::string> out;
+    for (int i = 0; i < List::Count(holder); ++i) {
+        const char* id = List::At(holder, i)->GetID();
+        out.push_back(id ? id : "<null>");
+    }
+    return out;
+}
+
+// The lists IDs reads: lines and groups of an add or modify, journal lines.
+struct TxnLineBaseAdds {
+    template <class H> static int Count(const H& h) { return h.GetNumTxnLineBaseAdds(); }
+    template <class H> static auto At(const H& h, int i) { return h.GetTxnLineBaseAdd(i); }
+};
+struct TxnLineBaseMods {
+    template <class H> static int Count(const H& h) { return h.GetNumTxnLineBaseMods(); }
+    template <class H> static auto At(const H& h, int i) { return h.GetTxnLineBaseMod(i); }
+};
+struct JournalLineBases {
+    template <class H> static int Count(const H& h) { return h.GetNumJournalLineBases(); }
+    template <class H> static auto At(const H& h, int i) { return h.GetJournalLineBase(i); }
+};
+
 // The aggregates a recorded build began ("begin Name" calls of a joined
 // RecordingWriter), in order.
 inline std::vector<std::string> BeginCalls(const std::string& joined) {

@@ -23,7 +23,9 @@ struct Outcome {
     int status = 0;  // -1: the parse is refused
     std::string param1, param2;
     std::vector<std::string> skipped;  // sources that warned of a skipped child
-    std::size_t logged = 0;            // every log entry of the parse; not compared
+    // Not compared:
+    std::size_t logged = 0;     // every log entry of the parse
+    Reported copied, assigned;  // a copy and an assigned copy made after validation, not validated themselves
 };
 
 inline bool operator==(const Outcome& a, const Outcome& b) {
@@ -61,8 +63,10 @@ inline Outcome Skipped(const std::string& cls) {
 enum class Expansion { None, Macros };
 
 // Parses a request element through the registry and answers its status
-// after validation (after macro expansion, when asked); a copy and an
-// assigned copy, made before, must answer the same.
+// after validation (after macro expansion, when asked). A copy and an
+// assigned copy made before validation must answer the same, and so must a
+// copy made after it once validated again; what the copies made after
+// validation answer without validation is handed back.
 inline Outcome RunRequest(const std::string& request, const std::string& body, const std::string& attributes,
                           Expansion expansion) {
     Outcome out;
@@ -86,17 +90,25 @@ inline Outcome RunRequest(const std::string& request, const std::string& body, c
         EXPECT_TRUE(rq->ExpandAllMacros());
     }
     const bool valid = rq->IsValid();
-    RequestStatus status;
-    EXPECT_EQ(rq->SetStatus(status), !valid);
-    out.status = status.GetStatus();
-    if (const zem_string* p = status.GetParam(1)) out.param1 = p->c_str();
-    if (const zem_string* p = status.GetParam(2)) out.param2 = p->c_str();
+    const Reported report = Report(*rq);
+    EXPECT_EQ(report.answered, !valid);
+    out.status = report.code;
+    out.param1 = report.param1;
+    out.param2 = report.param2;
     for (MsgSetRequest* other : {copy.get(), assigned.get()}) {
         EXPECT_EQ(other->IsValid(), valid) << "a copy";
-        RequestStatus again;
-        other->SetStatus(again);
-        EXPECT_EQ(again.GetStatus(), out.status) << "a copy";
+        EXPECT_EQ(Report(*other).code, out.status) << "a copy";
     }
+    std::unique_ptr<MsgSetRequest> later = entry->copyRequest(*rq);
+    std::unique_ptr<MsgSetRequest> laterAssigned = entry->createRequest();
+    EXPECT_TRUE(entry->assignRequest(*laterAssigned, *rq));
+    out.copied = Report(*later);
+    out.assigned = Report(*laterAssigned);
+    EXPECT_EQ(later->IsValid(), valid) << "a copy made after validation";
+    const Reported again = Report(*later);
+    EXPECT_EQ(again.code, report.code) << "a copy made after validation";
+    EXPECT_EQ(again.param1, report.param1) << "a copy made after validation";
+    EXPECT_EQ(again.param2, report.param2) << "a copy made after validation";
     return out;
 }
 
