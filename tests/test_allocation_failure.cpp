@@ -12,6 +12,8 @@
 #include "sax_driver.h"
 #include "xml_writer.h"
 
+#include <zemmorlax/zemmorlax.h>  // a message of every subsystem
+
 #include <gtest/gtest.h>
 
 #include <functional>

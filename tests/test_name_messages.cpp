@@ -3,6 +3,8 @@
 
 #include "capture.h"
 
+#include <zemmorlax/names.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -8,6 +8,8 @@
 #include "sax_driver.h"
 #include "xml_writer.h"
 
+#include <zemmorlax/lists.h>
+
 #include <gtest/gtest.h>
 
 #include <expat.h>
