@@ -120,6 +120,15 @@ void Reread(Index& index, const MacroMap& map) {
     index.entries = map.size();
 }
 
+// The index of map, read again if the map changed behind it. Allocates only
+// for a map it has not seen or that changed.
+Index& Ready(const MacroMap& map) {
+    auto found = g_indexes.find(&map);
+    Index& index = found != g_indexes.end() ? found->second : IndexFor(map);
+    if (index.entries != map.size()) Reread(index, map);
+    return index;
+}
+
 // The walk the index saves, for when there is no memory to index with:
 // forgetting runs in destructors and must not throw.
 void ForgetByWalk(MacroMap& map, const char* kind, const zem_string& sequence) {
@@ -136,8 +145,7 @@ void ForgetDefinitionOf(MacroMap& map, const char* kind, const zem_string& seque
     if (map.empty()) return;
     std::lock_guard<std::mutex> lock(g_indexLock);
     try {
-        Index& index = IndexFor(map);
-        if (index.entries != map.size()) Reread(index, map);
+        Index& index = Ready(map);
         auto candidates = index.owners.equal_range(OwnerHash(kind, sequence));
         for (auto it = candidates.first; it != candidates.second;) {
             // The entry may have gone since it was filed: find it by address
@@ -158,20 +166,20 @@ void ForgetDefinitionOf(MacroMap& map, const char* kind, const zem_string& seque
     }
 }
 
-// Files the entry Define has just added under its owner.
-void Indexed(const MacroMap& map, const char* kind, const zem_string& sequence, zem_string* key) {
+// Adds key and name to map, filed under their owner. Throws std::bad_alloc
+// with neither in the map nor in the index, the texts still the caller's:
+// a definition that is not recorded whole must fail its request.
+void Record(MacroMap& map, const char* kind, const zem_string& sequence, zem_string* key, zem_string* name) {
     std::lock_guard<std::mutex> lock(g_indexLock);
+    Index& index = Ready(map);
+    auto filed = index.owners.emplace(OwnerHash(kind, sequence), key);
     try {
-        Index& index = IndexFor(map);
-        if (index.entries + 1 != map.size()) {
-            Reread(index, map);  // the map changed behind the index; this reads the new key too
-            return;
-        }
-        index.owners.emplace(OwnerHash(kind, sequence), key);
-        index.entries = map.size();
-    } catch (const std::bad_alloc&) {
-        EraseIndex(map);  // read again when next asked
+        map.emplace(key, name);  // a new key object is always a new entry
+    } catch (...) {
+        index.owners.erase(filed);
+        throw;
     }
+    index.entries = map.size();
 }
 
 void DropIndex(const MacroMap& map) {
@@ -264,8 +272,8 @@ Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, 
     key.append(':').append(kind).append(':').append(sequence->c_str());
     Text ownedKey(new zem_string(key));
     Text ownedName(new zem_string(name));
-    lentMap->emplace(ownedKey.get(), ownedName.get());  // a new key object is always a new entry
-    Indexed(*lentMap, kind, *sequence, ownedKey.release());
+    Record(*lentMap, kind, *sequence, ownedKey.get(), ownedName.get());
+    ownedKey.release();
     ownedName.release();
     return Definition::Recorded;
 }
