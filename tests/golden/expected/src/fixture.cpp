@@ -1081,9 +1081,9 @@ void VDNCrateAddRq::InitData() {
 }
 
 void VDNCrateAddRq::FreeData() {
+    mac::FreeMap(m_MacroMap);
     m_CrateAdd.reset();
     fam::ResetStatus(m_Status);
-    mac::FreeMap(m_MacroMap);
 }
 
 void VDNCrateAddRq::CopyData(const VDNCrateAddRq& other) {
