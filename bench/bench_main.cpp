@@ -26,7 +26,9 @@
 //   m_define    one invoice add of N lines that each define a macro, read
 //               through the driver and destroyed (KIND/defining/N);
 //               m_plain, the same lines defining nothing; m_register, the
-//               response's AddMacroDefinitions over N result lines; m_expand,
+//               response's AddMacroDefinitions over N result lines; m_created,
+//               the same over N lines made by Create<Line>Ret, which all keep
+//               sequence "0"; m_expand,
 //               ExpandAllMacros of a payment applied to N transactions named
 //               by those macros. Each should take time in proportion to N.
 //
@@ -622,7 +624,9 @@ std::unique_ptr<MsgSetRequest> ReadOne(const std::string& xml) {
 
 // The response a host makes for the defining request: a TxnLineID per line,
 // added in request order so that each is numbered as its line.
-std::unique_ptr<VDNInvoiceAddRs> Answer(MsgSetRequest& request, int lines) {
+// Lines are added (numbered by their place) or, with created, made in place
+// and left at sequence "0", as Create<Line>Ret leaves them.
+std::unique_ptr<VDNInvoiceAddRs> Answer(MsgSetRequest& request, int lines, bool created = false) {
     std::unique_ptr<VDNInvoiceAddRs> response(new VDNInvoiceAddRs(&dynamic_cast<VDNInvoiceAddRq&>(request)));
     VDNInvoiceRet* ret = response->CreateInvoiceRet();
     const zem_string txnID("T-1");
@@ -631,6 +635,10 @@ std::unique_ptr<VDNInvoiceAddRs> Answer(MsgSetRequest& request, int lines) {
     for (int i = 0; i < lines; ++i) {
         std::snprintf(buffer, sizeof buffer, "TL-%d", i);
         const zem_string id(buffer);
+        if (created) {
+            ret->CreateInvoiceLineRet()->SetTxnLineID(&id);
+            continue;
+        }
         VDNInvoiceLineRet line;
         line.SetTxnLineID(&id);
         ret->AddInvoiceLineRet(line);
@@ -660,6 +668,21 @@ void MacroRegister(benchmark::State& state, const Document* doc) {
         every = response->AddMacroDefinitions() && every;
     }
     if (!every) state.SkipWithError("a definition was not registered");
+    state.SetItemsProcessed(state.iterations() * doc->requests);
+}
+
+// Every created line keeps sequence "0", so only the first line's definition
+// registers; each of the others is offered to every line and refused.
+void MacroCreated(benchmark::State& state, const Document* doc) {
+    MacroManager::GetMacroManager()->Clear();
+    std::unique_ptr<MsgSetRequest> request = ReadOne(doc->xml);
+    std::unique_ptr<VDNInvoiceAddRs> response = Answer(*request, doc->requests, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MacroManager::GetMacroManager()->Clear();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(response->AddMacroDefinitions());
+    }
     state.SetItemsProcessed(state.iterations() * doc->requests);
 }
 
@@ -933,7 +956,7 @@ void PrintSummary(const SummaryReporter& r) {
     std::printf(" %9s\n", "growth");
     double worstGrowth = 0;
     bool growthKnown = true;
-    for (const char* kind : {"m_define", "m_plain", "m_register", "m_expand"}) {
+    for (const char* kind : {"m_define", "m_plain", "m_register", "m_created", "m_expand"}) {
         std::printf("  %-10s", kind);
         for (int size : kDefiningSizes) std::printf(" %9s", Fixed(r.Seconds(kind, size, kDefining) * 1e9 / size, "%.0f").c_str());
         const double few = r.Seconds(kind, fewLines, kDefining), many = r.Seconds(kind, manyLines, kDefining);
@@ -999,6 +1022,7 @@ int Profile(const std::string& what, int times) {
         for (int i = 0; i < times; ++i) {
             MacroManager::GetMacroManager()->Clear();
             std::unique_ptr<MsgSetRequest> request = ReadOne((kind == "m_plain" ? g_plain : g_defining).at(lines).xml);
+            if (kind == "m_created") Answer(*request, lines, true)->AddMacroDefinitions();
             if (kind == "m_register" || kind == "m_expand") {
                 if (!Answer(*request, lines)->AddMacroDefinitions()) return 1;
             }
@@ -1222,6 +1246,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("m_define" + n).c_str(), MacroDefine, &g_defining[size])->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("m_plain" + n).c_str(), MacroDefine, &g_plain[size])->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("m_register" + n).c_str(), MacroRegister, &g_defining[size])->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("m_created" + n).c_str(), MacroCreated, &g_defining[size])->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("m_expand" + n).c_str(), MacroExpand, &g_using[size])->Unit(benchmark::kMillisecond)->UseRealTime();
     }
 
