@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -169,9 +171,11 @@ TEST_F(MacroTest, DefineRoad) {
         macro::Text defMacro(new zem_string("earlier"));
         zemmorlax::StatusRecord status;
         OwnedMap lent;
+        macro::Recorded recorded;
         const macro::Definition outcome =
-            macro::Define(hasText ? &text : nullptr, defMacro, status, row.lent ? &lent.map : nullptr, "InvoiceAdd",
-                          row.sequence ? &sequence : nullptr);
+            macro::Define(hasText ? &text : nullptr, defMacro, status, row.lent ? &lent.map : nullptr, recorded,
+                          "InvoiceAdd", row.sequence ? &sequence : nullptr);
+        EXPECT_EQ(outcome == macro::Definition::Recorded, recorded.key != nullptr) << "only a recorded key is kept";
 
         EXPECT_EQ(row.outcome, outcome);
         EXPECT_EQ(hasText ? row.text : "<null>", S(defMacro.get())) << "the text is kept in every case";
@@ -213,10 +217,11 @@ TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
         macro::Text defMacro;
         zemmorlax::StatusRecord status;
         OwnedMap lent;
+        macro::Recorded recorded;
         const zem_string sequence("0");
         for (const char* text : {row.first, row.second}) {
             const zem_string attribute(text);
-            macro::Define(&attribute, defMacro, status, &lent.map, "InvoiceAdd", &sequence);
+            macro::Define(&attribute, defMacro, status, &lent.map, recorded, "InvoiceAdd", &sequence);
         }
         EXPECT_EQ(row.code, status.code);
         if (row.code) {
@@ -227,132 +232,200 @@ TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
     }
 }
 
-// Forgetting finds an object's entry without a walk, through an index beside
-// the map; the index must follow what the map holds, whoever changed it.
-TEST_F(MacroTest, ForgetDropsExactlyTheOwnersEntriesWhoeverFilledTheMap) {
+// One defining object: its defMacro text, kind and sequence number, and what
+// it recorded.
+struct Definer {
+    Definer(const char* text, const char* kind, std::string sequence) : text(text), kind(kind), sequence(sequence) {}
+    macro::Definition Define(MacroMap& map) {
+        const zem_string attribute(text), number(sequence.data(), static_cast<int>(sequence.size()));
+        return macro::Define(&attribute, defMacro, status, &map, recorded, kind, &number);
+    }
+    const char* text;
+    const char* kind;
+    std::string sequence;
+    macro::Text defMacro;
+    zemmorlax::StatusRecord status;
+    macro::Recorded recorded;
+};
+
+void TakeOut(MacroMap& map, const char* key) {
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it->first && std::string(it->first->c_str()) == key) {
+            delete it->first;
+            delete it->second;
+            map.erase(it);
+            return;
+        }
+    }
+    FAIL() << "no entry " << key;
+}
+
+// An object forgets what it recorded itself, and nothing of another object's,
+// whatever the host did to the map in between.
+TEST_F(MacroTest, ForgetDropsWhatTheObjectRecordedItself) {
     struct Row {
         const char* label;
-        std::vector<std::pair<const char*, const char*>> defined;  // defMacro, sequence
-        std::vector<std::pair<const char*, const char*>> byHost;   // key, name put in by hand
-        const char* forgotten;                                     // the sequence that leaves
+        std::vector<std::tuple<const char*, const char*, std::string>> definers;  // defMacro, kind, number
+        std::function<void(OwnedMap&)> host;  // what the host does to the map afterwards
+        std::size_t forgetting;               // the definer that goes
         std::vector<std::string> left;
     };
+    const auto none = [](OwnedMap&) {};
     const Row rows[] = {
-        {"one line of three", {{"L0:TxnLineID", "0"}, {"L1:TxnLineID", "1"}, {"L2:TxnLineID", "2"}}, {}, "1",
+        {"one line of three",
+         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"},
+          {"L2:TxnLineID", "InvoiceLineAdd", "2"}},
+         none,
+         1,
          {"TxnLineID:InvoiceLineAdd:0=L0", "TxnLineID:InvoiceLineAdd:2=L2"}},
-        {"a sequence that is a suffix of another", {{"L1:TxnLineID", "1"}, {"L11:TxnLineID", "11"}}, {}, "1",
-         {"TxnLineID:InvoiceLineAdd:11=L11"}},
-        {"an entry the host added", {{"L0:TxnLineID", "0"}}, {{"Other:InvoiceLineAdd:1", "H1"}}, "1",
-         {"TxnLineID:InvoiceLineAdd:0=L0"}},
-        {"an entry of another kind", {{"L0:TxnLineID", "0"}}, {{"TxnID:InvoiceAdd:0", "H"}}, "0",
-         {"TxnID:InvoiceAdd:0=H"}},
-        // The key is "field:kind:sequence" and a field may hold a colon: the
-        // owner is read from the end.
-        {"a field with a colon", {{"L0:Txn:LineID", "0"}, {"L1:TxnLineID", "1"}}, {}, "0",
+        // Two cash-back parts lent one map: each keeps its definition and
+        // leaves with its own object.
+        {"two objects of one kind and number",
+         {{"A:TxnLineID", "CashBackInfoAdd", "0"}, {"B:TxnLineID", "CashBackInfoAdd", "0"}},
+         none,
+         0,
+         {"TxnLineID:CashBackInfoAdd:0=B"}},
+        {"the other of them",
+         {{"A:TxnLineID", "CashBackInfoAdd", "0"}, {"B:TxnLineID", "CashBackInfoAdd", "0"}},
+         none,
+         1,
+         {"TxnLineID:CashBackInfoAdd:0=A"}},
+        {"entries the host added, of the same text among them",
+         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}},
+         [](OwnedMap& m) { m.Add("Other:InvoiceLineAdd:1", "H1"), m.Add("TxnLineID:InvoiceLineAdd:0", "H0"); },
+         0,
+         {"Other:InvoiceLineAdd:1=H1", "TxnLineID:InvoiceLineAdd:0=H0"}},
+        // A number that holds colons is not another object's owner.
+        {"a number whose tail names another object",
+         {{"P:TxnLineID", "InvoiceLineAdd", "0"}, {"Q:TxnLineID", "InvoiceLineAdd", "x:InvoiceLineAdd:0"}},
+         none,
+         0,
+         {"TxnLineID:InvoiceLineAdd:x:InvoiceLineAdd:0=Q"}},
+        {"a field with a colon",
+         {{"L0:Txn:LineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"}},
+         none,
+         0,
          {"TxnLineID:InvoiceLineAdd:1=L1"}},
-        {"a host key that does not split", {{"L0:TxnLineID", "0"}}, {{"nocolon", "N"}, {":InvoiceLineAdd:0", "E"}},
-         "0", {"nocolon=N"}},
+        // The host took the entry out: the entries of its text go instead.
+        {"replaced by a key of the same text",
+         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"}},
+         [](OwnedMap& m) {
+             TakeOut(m.map, "TxnLineID:InvoiceLineAdd:0");
+             m.Add("TxnLineID:InvoiceLineAdd:0", "Again");
+         },
+         0,
+         {"TxnLineID:InvoiceLineAdd:1=L1"}},
+        {"cleared and filled again",
+         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"}},
+         [](OwnedMap& m) {
+             macro::FreeMap(m.map);
+             m.Add("TxnLineID:InvoiceLineAdd:1", "L1");
+             m.Add("TxnLineID:InvoiceLineAdd:0", "L0");
+         },
+         0,
+         {"TxnLineID:InvoiceLineAdd:1=L1"}},
+        {"swapped with another request's map",
+         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}},
+         [](OwnedMap& m) {
+             OwnedMap other;
+             other.Add("TxnLineID:InvoiceLineAdd:0", "Theirs");
+             other.Add("TxnID:InvoiceAdd:0", "Inv");
+             m.map.swap(other.map);
+         },
+         0,
+         {"TxnID:InvoiceAdd:0=Inv"}},
+        {"emptied by the host", {{"L0:TxnLineID", "InvoiceLineAdd", "0"}}, [](OwnedMap& m) { macro::FreeMap(m.map); },
+         0, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         registry->Clear();
         OwnedMap lent;
-        std::vector<macro::Text> defMacros(row.defined.size());
-        zemmorlax::StatusRecord status;
-        for (std::size_t i = 0; i < row.defined.size(); ++i) {
-            const zem_string attribute(row.defined[i].first), sequence(row.defined[i].second);
-            ASSERT_EQ(macro::Definition::Recorded,
-                      macro::Define(&attribute, defMacros[i], status, &lent.map, "InvoiceLineAdd", &sequence));
+        std::vector<std::unique_ptr<Definer>> definers;
+        for (const auto& spec : row.definers) {
+            definers.emplace_back(new Definer(std::get<0>(spec), std::get<1>(spec), std::get<2>(spec)));
+            ASSERT_EQ(macro::Definition::Recorded, definers.back()->Define(lent.map));
         }
-        for (const auto& entry : row.byHost) lent.Add(entry.first, entry.second);
-        const zem_string sequence(row.forgotten);
-        macro::Forget(&lent.map, "InvoiceLineAdd", &sequence);
+        row.host(lent);
+        macro::Forget(&lent.map, definers[row.forgetting]->recorded);
         EXPECT_EQ(row.left, Entries(lent.map));
+        EXPECT_EQ(nullptr, definers[row.forgetting]->recorded.key);
+        macro::Forget(&lent.map, definers[row.forgetting]->recorded);
+        EXPECT_EQ(row.left, Entries(lent.map)) << "forgetting twice drops nothing more";
     }
 }
 
-TEST_F(MacroTest, IndexFollowsAMapEditedOrFreedBehindIt) {
+TEST_F(MacroTest, AKeyHoldsTheWholeSequenceNumber) {
     OwnedMap lent;
-    macro::Text a, b;
-    zemmorlax::StatusRecord status;
-    const zem_string zero("0"), one("1");
-    const zem_string first("L0:TxnLineID"), second("L1:TxnLineID");
-    macro::Define(&first, a, status, &lent.map, "InvoiceLineAdd", &zero);
-    macro::Define(&second, b, status, &lent.map, "InvoiceLineAdd", &one);
+    Definer nul("L0:TxnLineID", "InvoiceLineAdd", std::string("1\0x", 3));
+    ASSERT_EQ(macro::Definition::Recorded, nul.Define(lent.map));
+    ASSERT_EQ(1u, lent.map.size());
+    const zem_string* key = lent.map.begin()->first;
+    EXPECT_EQ(std::string("TxnLineID:InvoiceLineAdd:1\0x", 28), std::string(key->c_str(), key->length()));
 
-    // The host takes an entry out and puts another in its place: the map's
-    // size is as the index knew it, but the entry it filed is gone.
-    auto taken = lent.map.begin();
-    while (std::string(taken->first->c_str()) != "TxnLineID:InvoiceLineAdd:0") ++taken;
-    delete taken->first;
-    delete taken->second;
-    lent.map.erase(taken);
-    lent.Add("TxnLineID:InvoiceLineAdd:5", "L5");
-    macro::Forget(&lent.map, "InvoiceLineAdd", &zero);
-    EXPECT_EQ((std::vector<std::string>{"TxnLineID:InvoiceLineAdd:1=L1", "TxnLineID:InvoiceLineAdd:5=L5"}),
+    // Host entries whose text stops at the NUL are not its own.
+    lent.Add("TxnLineID:InvoiceLineAdd:1", "Short");
+    macro::Forget(&lent.map, nul.recorded);
+    EXPECT_EQ(std::vector<std::string>{"TxnLineID:InvoiceLineAdd:1=Short"}, Entries(lent.map));
+}
+
+// Through the generated classes: two cash-back parts lent one map, the second
+// defMacro of one object, and each object's going.
+TEST_F(MacroTest, DefiningObjectsLeaveWithTheirOwnDefinition) {
+    OwnedMap lent;
+    auto first = std::make_unique<VDNCashBackInfoAdd>(&lent.map);
+    auto second = std::make_unique<VDNCashBackInfoAdd>(&lent.map);
+    const zem_string a("A:TxnLineID"), b("B:TxnLineID"), c("C:TxnLineID");
+    first->SetDefMacro(&a);
+    second->SetDefMacro(&b);
+    EXPECT_EQ((std::vector<std::string>{"TxnLineID:CashBackInfoAdd:0=A", "TxnLineID:CashBackInfoAdd:0=B"}),
               Entries(lent.map));
-
-    // Freed and filled again, the map is read anew.
-    macro::FreeMap(lent.map);
-    lent.Add("TxnLineID:InvoiceLineAdd:1", "Again");
-    macro::Forget(&lent.map, "InvoiceLineAdd", &one);
+    second->SetDefMacro(&c);
+    EXPECT_EQ((std::vector<std::string>{"TxnLineID:CashBackInfoAdd:0=A", "TxnLineID:CashBackInfoAdd:0=C"}),
+              Entries(lent.map));
+    VDNCashBackInfoAdd copy(*first);
+    copy.Clean();
+    EXPECT_EQ(2u, lent.map.size()) << "a copy records nothing, so it forgets nothing";
+    first.reset();
+    EXPECT_EQ(std::vector<std::string>{"TxnLineID:CashBackInfoAdd:0=C"}, Entries(lent.map));
+    second->Clean();
     EXPECT_TRUE(lent.map.empty());
-
-    // A second object of the same kind and sequence replaces the first's
-    // definition: one definition per kind and sequence.
-    const zem_string third("L3:TxnLineID"), fourth("L2:TxnLineID");
-    macro::Text c, d;
-    ASSERT_EQ(macro::Definition::Recorded, macro::Define(&third, c, status, &lent.map, "InvoiceLineAdd", &one));
-    ASSERT_EQ(macro::Definition::Recorded, macro::Define(&fourth, d, status, &lent.map, "InvoiceLineAdd", &one));
-    EXPECT_EQ(std::vector<std::string>{"TxnLineID:InvoiceLineAdd:1=L2"}, Entries(lent.map));
 }
 
 TEST_F(MacroTest, DefineFromItsOwnText) {
     macro::Text defMacro(new zem_string("Inv1:TxnID"));
     zemmorlax::StatusRecord status;
     OwnedMap lent;
+    macro::Recorded recorded;
     const zem_string sequence("0");
     EXPECT_EQ(macro::Definition::Recorded,
-              macro::Define(defMacro.get(), defMacro, status, &lent.map, "InvoiceAdd", &sequence));
+              macro::Define(defMacro.get(), defMacro, status, &lent.map, recorded, "InvoiceAdd", &sequence));
     EXPECT_STREQ("Inv1:TxnID", defMacro->c_str());
     EXPECT_EQ(std::vector<std::string>{"TxnID:InvoiceAdd:0=Inv1"}, Entries(lent.map));
 }
 
 // What a class that accepts defMacro hands on from its record.
-struct Definer {
+struct Reporter {
     zemmorlax::StatusRecord status;
     bool SetStatus(RequestStatus& out) const { return status.Report(out, true); }
 };
 
 TEST_F(MacroTest, RefusalIsReportedWithParameterOneOnly) {
     registry->ReserveNameForUse(zem_string("Inv1"));
-    Definer definer;
+    Reporter definer;
     definer.status.RecordValue(3070, TAG_TxnID, zem_string("an earlier failure"));
     macro::Text defMacro;
+    macro::Recorded recorded;
     const zem_string text("Inv1:TxnID");
     EXPECT_EQ(macro::Definition::Refused,
-              macro::Define(&text, defMacro, definer.status, nullptr, "InvoiceAdd", nullptr));
-    EXPECT_TRUE(macro::Stored(definer.status));
+              macro::Define(&text, defMacro, definer.status, nullptr, recorded, "InvoiceAdd", nullptr));
+    EXPECT_TRUE(macro::Refused(definer.status));
 
     const zemtest::Reported reported = zemtest::Report(definer);
     EXPECT_TRUE(reported.answered);
     EXPECT_EQ(9100, reported.code);
     EXPECT_EQ("Inv1:TxnID", reported.param1);
     EXPECT_EQ("", reported.param2);
-}
-
-TEST(MacroDefMacro, BuiltWheneverPresent) {
-    struct Row {
-        const char* text;  // null: none held
-        const char* built;
-    };
-    const Row rows[] = {{"Inv1:TxnID", "attr defMacro=Inv1:TxnID"}, {"", "attr defMacro="}, {nullptr, ""}};
-    for (const Row& row : rows) {
-        macro::Text defMacro(row.text ? new zem_string(row.text) : nullptr);
-        zemtest::RecordingWriter writer;
-        macro::BuildDefMacro(writer, defMacro);
-        EXPECT_EQ(row.built, writer.Joined()) << (row.text ? row.text : "<null>");
-    }
 }
 
 TEST(MacroDefMacro, CopyRefusalCarriesOnlyTheMacroCodes) {
@@ -371,7 +444,7 @@ TEST(MacroDefMacro, CopyRefusalCarriesOnlyTheMacroCodes) {
         zemmorlax::StatusRecord to;
         macro::CopyRefusal(to, from);
         EXPECT_EQ(row.carried ? row.code : 0, to.code);
-        EXPECT_EQ(row.carried, macro::Stored(to));
+        EXPECT_EQ(row.carried, macro::Refused(to));
         if (row.carried) {
             EXPECT_STREQ("Inv1:TxnID", to.param1->c_str());
         }
@@ -506,20 +579,38 @@ TEST_F(MacroTest, RegisterAsksPresenceNotContent) {
     EXPECT_EQ("", Expanded("Empty"));
 }
 
+// A request that owns its map, filled by hand.
+class AddRqWith : public MsgSetRequest {
+public:
+    ~AddRqWith() override { macro::FreeMap(map_); }
+    const zem_string& GetRqName() const override { return name_; }
+    bool IsValid() override { return true; }
+    bool SetStatus(RequestStatus&) const override { return false; }
+    MacroMap* GetMacroMap() override { return &map_; }
+    bool RequiresResponseBuilding() const override { return !map_.empty(); }
+    void Add(const std::string& key, const char* name) {
+        map_.emplace(new zem_string(key.c_str()), new zem_string(name));
+    }
+
+private:
+    zem_string name_{"InvoiceAddRq"};
+    MacroMap map_;
+};
+
 // A result line as generated code writes it: its own identifier, no entries.
 struct LineRet {
-    explicit LineRet(const char* id) : txnLineID(new zem_string(id)), sequence(new zem_string("0")) {}
-    LineRet(const LineRet& other) : txnLineID(Copy(other.txnLineID)), sequence(Copy(other.sequence)) {}
+    explicit LineRet(const char* id) : txnLineID(new zem_string(id)), m_SequenceNumber(new zem_string("0")) {}
+    LineRet(const LineRet& other) : txnLineID(Copy(other.txnLineID)), m_SequenceNumber(Copy(other.m_SequenceNumber)) {}
     virtual ~LineRet() = default;
-    void SetSequenceNumber(const zem_string* value) { sequence.reset(value ? new zem_string(*value) : nullptr); }
+    void SetSequenceNumber(const zem_string* value) { m_SequenceNumber.reset(value ? new zem_string(*value) : nullptr); }
     virtual bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* seq,
                                const zem_string* name) {
         ++asked;
         return macro::RegisterOrOffer({field, kind, seq, name}, "LineRet::AddToMacroMap", "InvoiceLineAdd",
-                                      sequence.get(), {{TAG_TxnLineID, txnLineID.get()}});
+                                      m_SequenceNumber.get(), {{TAG_TxnLineID, txnLineID.get()}});
     }
     macro::Text txnLineID;
-    macro::Text sequence;
+    macro::Text m_SequenceNumber;
     int asked = 0;
 };
 struct GroupRet : LineRet {
@@ -530,24 +621,36 @@ struct GroupRet : LineRet {
     }
 };
 
-// A header result: its TxnID, then an optional single child, then its lines.
+// A header result: its TxnID, then an optional single child, then its lines,
+// of which only LineRet registers.
 struct HeaderRet {
     bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* seq,
                        const zem_string* name) {
-        return macro::RegisterOrOffer({field, kind, seq, name}, "HeaderRet::AddToMacroMap", "InvoiceAdd",
-                                      sequence.get(), {{TAG_TxnID, txnID.get()}}, cashBack, lines);
+        return Offer({field, kind, seq, name});
     }
-    void AddLine(const LineRet& line) { macro::AppendNumbered(lines, new LineRet(line)); }
+    bool Offer(const macro::Key& key) {
+        return macro::RegisterOrOffer(key, "HeaderRet::AddToMacroMap", "InvoiceAdd", m_SequenceNumber.get(),
+                                      {{TAG_TxnID, txnID.get()}}, cashBack, macro::LinesOf<LineRet>(lines));
+    }
+    LineRet& AddLine(const LineRet& line) { return *macro::AppendNumbered(lines, new LineRet(line)); }
     void AddGroup() { macro::AppendNumbered(lines, new GroupRet()); }
-    void CreateLine(const char* id) { lines.emplace_back(new LineRet(id)); }
+    LineRet& CreateLine(const char* id) {
+        lines.emplace_back(new LineRet(id));
+        return *lines.back();
+    }
+    int Asked() const {
+        int asked = 0;
+        for (const auto& line : lines) asked += line->asked;
+        return asked;
+    }
 
     macro::Text txnID{new zem_string("T-100")};
-    macro::Text sequence{new zem_string("0")};
+    macro::Text m_SequenceNumber{new zem_string("0")};
     std::unique_ptr<LineRet> cashBack;
     std::vector<std::unique_ptr<LineRet>> lines;
 };
 
-TEST_F(MacroTest, RegisterOrOfferAsksTheEntryAtTheSequenceFirst) {
+TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
     HeaderRet ret;
     ret.AddLine(LineRet("L-0"));
     ret.AddGroup();
@@ -556,61 +659,90 @@ TEST_F(MacroTest, RegisterOrOfferAsksTheEntryAtTheSequenceFirst) {
     const zem_string lineField("TxnLineID"), lineKind("InvoiceLineAdd"), two("2"), name("Line2");
     EXPECT_TRUE(ret.AddToMacroMap(&lineField, &lineKind, &two, &name));
     EXPECT_EQ("L-2", Expanded("Line2"));
-    EXPECT_EQ(1, ret.lines[2]->asked);
-    EXPECT_EQ(0, ret.lines[0]->asked + ret.lines[1]->asked + ret.lines[3]->asked)
-        << "a numbered line is found by its position, not by asking the lines before it";
+    const int firstAsked[] = {1, 1, 1, 0};
+    for (std::size_t at = 0; at < ret.lines.size(); ++at) EXPECT_EQ(firstAsked[at], ret.lines[at]->asked) << at;
 
     const zem_string headerField("TxnID"), headerKind("InvoiceAdd"), zero("0"), header("Inv1");
     EXPECT_TRUE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header));
-    EXPECT_EQ(0, ret.lines[0]->asked) << "the header's own identifier comes first";
+    EXPECT_EQ(3, ret.Asked()) << "the header's own identifier comes first";
 
     zemtest::LogCapture log;
     ret.cashBack.reset(new LineRet("CB"));
-    ret.cashBack->sequence.reset(new zem_string("2"));
+    ret.cashBack->SetSequenceNumber(&two);
     EXPECT_FALSE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header)) << "already defined";
     ASSERT_EQ(1u, log.entries.size());
     EXPECT_EQ("HeaderRet::AddToMacroMap", log.entries[0].source);
     EXPECT_EQ(1, ret.cashBack->asked) << "a refusal goes on to the entries";
-    const int asked[] = {1, 1, 2, 1};  // line 2 also answered the first key
+    const int asked[] = {2, 2, 2, 1};
     for (std::size_t at = 0; at < ret.lines.size(); ++at) EXPECT_EQ(asked[at], ret.lines[at]->asked) << at;
 }
 
-TEST_F(MacroTest, RegisterOrOfferAsksEveryEntryInOrderWhenThePositionDoesNotRegister) {
-    // Lines made with Create keep the sequence "0", so the entry at position 0
-    // (a group here) is not theirs: the others are asked in order.
-    HeaderRet ret;
-    ret.AddGroup();
-    ret.CreateLine("C-1");
-    ret.CreateLine("C-2");
-    const zem_string field("TxnLineID"), kind("InvoiceLineAdd"), zero("0"), name("Created");
-    EXPECT_TRUE(ret.AddToMacroMap(&field, &kind, &zero, &name));
-    EXPECT_EQ("C-1", Expanded("Created")) << "the first line that registers";
-    EXPECT_EQ(1, ret.lines[0]->asked);
-    EXPECT_EQ(1, ret.lines[1]->asked);
-    EXPECT_EQ(0, ret.lines[2]->asked);
-
-    const zem_string beyond("7"), padded("02"), other("Other");
-    for (const zem_string* sequence : {&beyond, &padded}) {
-        EXPECT_FALSE(ret.AddToMacroMap(&field, &kind, sequence, &other)) << sequence->c_str();
+// Lines the host numbered alike: the first in list order registers, asked by
+// hand or on the response's road, where the table asks only the lines whose
+// number is the definition's.
+TEST_F(MacroTest, LinesNumberedAlikeRegisterInListOrder) {
+    struct Row {
+        const char* label;
+        std::vector<const char*> numbers;  // per line, null: no number; "group": a group
+        const char* sequence;              // of the definition
+        const char* registered;            // the line whose identifier the name gets, or null
+        int errors;                        // refusals logged
+    };
+    const Row rows[] = {
+        {"two lines numbered alike", {"1", "1"}, "1", "L-0", 0},
+        {"the number of a later position", {"0", "2", "2", "1"}, "2", "L-1", 0},
+        {"created lines keep zero", {"0", "0", "0"}, "0", "L-0", 0},
+        {"a number no line has", {"0", "0"}, "1", nullptr, 0},
+        {"numbers compare whole", {"01", "1"}, "1", "L-1", 0},
+        {"a group between", {"group", "3", "3"}, "3", "L-1", 0},
+        {"a line without a number", {nullptr, "0"}, "0", "L-1", 0},
+        {"refused by every line of the number", {"1", "0", "1"}, "1", nullptr, 2},
+    };
+    for (const Row& row : rows) {
+        for (const bool road : {false, true}) {
+            SCOPED_TRACE(std::string(row.label) + (road ? ", through AddDefinitions" : ", by hand"));
+            registry->Clear();
+            if (row.errors) DefineInRegistry("Named", "earlier");
+            zemtest::LogCapture log;
+            HeaderRet ret;
+            int id = 0;
+            for (const char* number : row.numbers) {
+                if (number && std::string(number) == "group") {
+                    ret.AddGroup();
+                    ++id;
+                    continue;
+                }
+                const std::string name = "L-" + std::to_string(id++);
+                LineRet& line = ret.CreateLine(name.c_str());
+                const zem_string text(number);
+                line.SetSequenceNumber(number ? &text : nullptr);
+            }
+            const zem_string field("TxnLineID"), kind("InvoiceLineAdd"), sequence(row.sequence), name("Named");
+            if (road) {
+                AddRqWith rq;
+                rq.Add(std::string("TxnLineID:InvoiceLineAdd:") + row.sequence, "Named");
+                EXPECT_EQ(row.registered != nullptr, macro::AddDefinitions(&ret, &rq));
+            } else {
+                EXPECT_EQ(row.registered != nullptr, ret.AddToMacroMap(&field, &kind, &sequence, &name));
+            }
+            EXPECT_EQ(row.registered ? row.registered : row.errors ? "earlier" : "<undefined>", Expanded("Named"));
+            EXPECT_EQ(static_cast<std::size_t>(row.errors), log.entries.size());
+        }
     }
-    EXPECT_EQ(2, ret.lines[2]->asked) << "a sequence that names no position asks every line";
 }
 
-TEST(MacroNumbering, PositionReadsOnlyWhatSequenceTextWrites) {
-    const struct {
-        const char* text;
-        long position;
-    } rows[] = {{"0", 0}, {"7", 7}, {"123456789", 123456789}, {"", -1}, {"01", -1}, {"-1", -1},
-                {"1x", -1}, {" 1", -1}, {"1234567890", -1}};
-    for (const auto& row : rows) {
-        const zem_string text(row.text);
-        EXPECT_EQ(row.position, macro::Position(&text)) << '"' << row.text << '"';
+TEST_F(MacroTest, AddDefinitionsAsksOnlyTheLinesADefinitionCanBeMeantFor) {
+    AddRqWith rq;
+    HeaderRet ret;
+    const int lines = 50;
+    for (int i = 0; i < lines; ++i) {
+        ret.CreateLine(("L-" + std::to_string(i)).c_str());  // every one keeps "0"
+        rq.Add("TxnLineID:InvoiceLineAdd:" + std::to_string(i), ("N" + std::to_string(i)).c_str());
     }
-    EXPECT_EQ(-1, macro::Position(nullptr));
-    for (std::size_t at : {std::size_t{0}, std::size_t{9}, std::size_t{12345}}) {
-        const zem_string text = macro::SequenceText(at);
-        EXPECT_EQ(static_cast<long>(at), macro::Position(&text));
-    }
+    EXPECT_FALSE(macro::AddDefinitions(&ret, &rq));
+    EXPECT_EQ("L-0", Expanded("N0"));
+    EXPECT_EQ("<undefined>", Expanded("N1"));
+    EXPECT_EQ(1, ret.Asked()) << "one question, not one per line for each definition";
 }
 
 // ---- AddDefinitions --------------------------------------------------------------
@@ -673,40 +805,26 @@ TEST(MacroAddDefinitions, EveryEntryIsTriedWhateverTheOthersAnswer) {
     }
 }
 
-// A request that owns its map, and a response over a header result.
-class AddRq : public MsgSetRequest {
-public:
-    ~AddRq() override { macro::FreeMap(map_); }
-    const zem_string& GetRqName() const override { return name_; }
-    bool IsValid() override { return true; }
-    bool SetStatus(RequestStatus&) const override { return false; }
-    MacroMap* GetMacroMap() override { return &map_; }
-    bool RequiresResponseBuilding() const override { return !map_.empty(); }
-
-private:
-    zem_string name_{"InvoiceAddRq"};
-    MacroMap map_;
-};
-
 // The road of an invoice add whose header and second line define, parsed in
 // the order line, group, line.
 struct Parsed {
-    explicit Parsed(AddRq& rq) {
+    explicit Parsed(AddRqWith& rq) {
         MacroMap* lent = rq.GetMacroMap();
         zemmorlax::StatusRecord status;
         macro::Text defMacro;
         const zem_string header("Inv1:TxnID"), line("Line2:TxnLineID"), zero("0");
-        macro::Define(&header, defMacro, status, lent, "InvoiceAdd", &zero);
+        macro::Define(&header, defMacro, status, lent, headerRecorded, "InvoiceAdd", &zero);
         std::vector<std::unique_ptr<Entry>> lines;
         macro::AppendNumbered(lines, new Line());
         lines.emplace_back(new Group());
         Line* second = macro::AppendNumbered(lines, new Line());
-        macro::Define(&line, defMacro, status, lent, "InvoiceLineAdd", second->sequence.get());
+        macro::Define(&line, defMacro, status, lent, lineRecorded, "InvoiceLineAdd", second->sequence.get());
     }
+    macro::Recorded headerRecorded, lineRecorded;
 };
 
 TEST_F(MacroTest, InvoiceRoadRegistersHeaderAndLine) {
-    AddRq rq;
+    AddRqWith rq;
     Parsed parsed(rq);
     EXPECT_EQ((std::vector<std::string>{"TxnID:InvoiceAdd:0=Inv1", "TxnLineID:InvoiceLineAdd:2=Line2"}),
               Entries(*rq.GetMacroMap()));
@@ -723,7 +841,7 @@ TEST_F(MacroTest, InvoiceRoadRegistersHeaderAndLine) {
 }
 
 TEST_F(MacroTest, UnmatchedLineDoesNotCostTheHeaderItsRegistration) {
-    AddRq rq;
+    AddRqWith rq;
     Parsed parsed(rq);
     HeaderRet ret;  // lines made by Create: every one keeps "0"
     ret.CreateLine("L-0");
@@ -763,51 +881,58 @@ void Put(Holder& holder, int tag, const char* value) {
 }
 
 TEST_F(MacroTest, RecordPairsAUseWithTheValueHandledLast) {
+    DefineInRegistry("Inv1", "T-1");
+    DefineInRegistry("Inv2", "T-2");
+    DefineInRegistry("Pay", "P-1");
+    DefineInRegistry("Early", "E-1");
     Holder h;
-    EXPECT_FALSE(h.uses.HasLastTag());
-    EXPECT_EQ(-1, h.uses.LastTag());
     EXPECT_FALSE(h.Use("Early")) << "a use before any value has nothing to pair with";
-    EXPECT_EQ(0, h.uses.Count());
 
     Put(h, TAG_TxnID, "parsed");
-    EXPECT_TRUE(h.uses.HasLastTag());
-    EXPECT_EQ(TAG_TxnID, h.uses.LastTag());
     EXPECT_FALSE(h.Use("")) << "a text the registry does not read";
     EXPECT_FALSE(h.Use(":TxnID"));
     EXPECT_FALSE(h.uses.Record(nullptr));
-    EXPECT_TRUE(h.Use("Inv1:TxnID"));
+    EXPECT_TRUE(h.Use("Inv1:TxnID")) << "only the name is taken";
     EXPECT_FALSE(h.Use("Inv2")) << "the first name for an element stays";
-    ASSERT_NE(nullptr, h.uses.Name(TAG_TxnID));
-    EXPECT_STREQ("Inv1", h.uses.Name(TAG_TxnID)->c_str()) << "only the name is taken";
-
     Put(h, 721, "10.00");
     EXPECT_TRUE(h.Use("Pay"));
-    EXPECT_EQ(2, h.uses.Count());
-    EXPECT_STREQ("Pay", h.uses.Name(721)->c_str());
-    EXPECT_EQ(nullptr, h.uses.Name(323));
+
+    h.handled.clear();
+    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_EQ((std::vector<int>{721, TAG_TxnID}), h.handled);
+    EXPECT_EQ("T-1", h.values[TAG_TxnID]);
+    EXPECT_EQ("P-1", h.values[721]);
 
     h.uses.Reset();
-    EXPECT_EQ(0, h.uses.Count());
-    EXPECT_FALSE(h.uses.HasLastTag());
-    EXPECT_FALSE(h.Use("Pay")) << "after a reset no value has been handled";
+    h.handled.clear();
+    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_TRUE(h.handled.empty()) << "a reset drops every use";
+    EXPECT_FALSE(h.Use("Pay")) << "and the value handled last";
 }
 
 TEST_F(MacroTest, CopiesCarryNoUses) {
+    DefineInRegistry("Inv1", "T-1");
+    DefineInRegistry("Pay", "P-1");
     Holder h;
     Put(h, TAG_TxnID, "parsed");
     ASSERT_TRUE(h.Use("Inv1"));
 
-    macro::Uses copy(h.uses);
-    EXPECT_EQ(0, copy.Count());
-    EXPECT_FALSE(copy.HasLastTag());
+    Holder copied;
+    copied.uses = macro::Uses(h.uses);
+    EXPECT_FALSE(copied.Use("Pay")) << "a copy has handled no value";
+    EXPECT_TRUE(copied.uses.Expand(copied));
+    EXPECT_TRUE(copied.handled.empty());
 
     Holder target;
     Put(target, 721, "1.00");
     ASSERT_TRUE(target.Use("Pay"));
     target.uses = h.uses;
-    EXPECT_EQ(0, target.uses.Count()) << "assignment empties the target";
-    EXPECT_FALSE(target.uses.HasLastTag());
-    EXPECT_EQ(1, h.uses.Count()) << "and leaves the source";
+    target.handled.clear();
+    EXPECT_TRUE(target.uses.Expand(target));
+    EXPECT_TRUE(target.handled.empty()) << "assignment empties the target";
+    h.handled.clear();
+    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_EQ(std::vector<int>{TAG_TxnID}, h.handled) << "and leaves the source";
 }
 
 TEST_F(MacroTest, ExpandHandsRegisteredIdentifiersInAscendingTagOrder) {
@@ -828,11 +953,9 @@ TEST_F(MacroTest, ExpandHandsRegisteredIdentifiersInAscendingTagOrder) {
     EXPECT_EQ("99.50", h.values[721]);
     EXPECT_EQ("Nobody", h.values[323]) << "the parsed value stays";
     EXPECT_EQ("Held", h.values[42]);
-    EXPECT_EQ(TAG_TxnID, h.uses.LastTag()) << "expansion stores as parsing would";
 
     EXPECT_TRUE(h.uses.Expand(h));
     EXPECT_EQ(4u, h.handled.size()) << "expanding again asks the registry again";
-    EXPECT_EQ(4, h.uses.Count());
 }
 
 TEST_F(MacroTest, SecondValueOfOneElementGetsTheFirstUse) {

@@ -1,8 +1,8 @@
-#ifndef ZEMMORLAX_MACRO_USES_H
-#define ZEMMORLAX_MACRO_USES_H
+#ifndef ZEMMORLAX_MACRO_MEMBERS_H
+#define ZEMMORLAX_MACRO_MEMBERS_H
 
-// The macro uses of a holder: part of the classes that take the macro-use
-// attribute, so it is declared with them. Its members are the library's.
+// The private members that the macro feature adds to the classes that define,
+// register or use macros: declared with them, and the library's alone.
 
 #include <zemmorlax/export.h>
 #include <zemutil/zem_string.h>
@@ -13,6 +13,24 @@
 
 namespace zemmorlax {
 namespace macro {
+
+// The library's access to the classes' macro internals, and one definition
+// being offered to a result; both are the library's own.
+struct Access;
+struct Key;
+
+// The definition one defining object recorded in the map it was lent: the key
+// object, which the map owns, and that key's text, which tells the entry from
+// another key at the same address once the host has taken it out. A copy of
+// the object records nothing, so this is never copied.
+struct Recorded {
+    Recorded() = default;
+    Recorded(const Recorded&) = delete;
+    Recorded& operator=(const Recorded&) = delete;
+
+    zem_string* key = nullptr;  // null when nothing is recorded
+    zem_string text;
+};
 
 // The macro uses a holder recorded while it was parsed: one name per value
 // tag, in ascending tag order, and the tag of the value stored last. A copy
@@ -29,17 +47,13 @@ public:
 
     // HandleElement, after storing a value.
     void Handled(int tag);
-    // HandleAttribute(kUseTag, text): the decomposed name for the tag handled
-    // last. The first name for a tag stays; a text the registry does not
-    // read, or a use before any value, is ignored. True when recorded.
+    // HandleAttribute of the macro-use attribute: the decomposed name for
+    // the tag handled last. The first name for a tag stays; a text the
+    // registry does not read, or a use before any value, is ignored. True
+    // when recorded.
     bool Record(const zem_string* text);
     // No uses and no tag handled.
     void Reset();
-
-    bool HasLastTag() const;
-    int LastTag() const;  // -1 when none
-    int Count() const;
-    const zem_string* Name(int tag) const;  // null when the tag has no use
 
     // Hands each use whose name the registry expands to handle, with the
     // registered identifier, in ascending tag order. Always true.

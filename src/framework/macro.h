@@ -11,13 +11,16 @@
 #include <zemmorlax/interfaces.h>
 #include <zemmorlax/status.h>
 #include <zemutil/zem_string.h>
-#include <zemmorlax/macro_uses.h>
+#include <zemmorlax/macro_members.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zemmorlax {
@@ -25,10 +28,6 @@ namespace macro {
 
 using MacroMap = MsgSetRequest::MacroMap;
 using Text = std::unique_ptr<zem_string>;
-
-// The macro-use attribute. The name it has in documents is the host's
-// business; the library only ever sees the tag.
-constexpr int kUseTag = 1116;
 
 // --- the map of a transaction add request --------------------------------
 
@@ -52,28 +51,24 @@ enum class Definition {
 };
 
 // SetDefMacro of a class that accepts defMacro: keeps a copy of text (null
-// keeps null) in defMacro, then decomposes it and checks the name in the
-// order defined, too long, invalid. A good name is reserved and recorded in
-// lentMap under "field:kind:sequence" only when there is a map and a
-// sequence number to key it with; an aggregate outside parsing has neither,
-// and reserving a name that is never recorded would block it for the rest
-// of the message set.
-Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, const char* kind,
-                  const zem_string* sequence);
+// keeps null) in defMacro, forgets what the object recorded before, then
+// decomposes the text and checks the name in the order defined, too long,
+// invalid. A good name is reserved and recorded in lentMap under
+// "field:kind:sequence", and the key kept in recorded, only when there is a
+// map and a sequence number to key it with; an aggregate outside parsing has
+// neither, and reserving a name that is never recorded would block it for the
+// rest of the message set.
+Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, Recorded& recorded,
+                  const char* kind, const zem_string* sequence);
 
-// Drops what a defining object recorded in the map it was lent: when it is
-// cleaned, assigned to, replaced by a second element or destroyed, its
-// definition must not bind a name to another object's identifier later.
-void Forget(MacroMap* lentMap, const char* kind, const zem_string* sequence);
-
-// AddAttributes of a class that accepts defMacro: the attribute "defMacro"
-// whenever the text is present, even empty.
-void BuildDefMacro(XMLBuilderInterface& builder, const Text& defMacro);
-
-// The first question of IsValid in a class that accepts defMacro: a stored
-// code, a refused definition or an earlier failed check, answers false until
-// Clean or assignment.
-inline bool Stored(const StatusRecord& status) { return status.code != 0; }
+// Drops what a defining object recorded in the map it was lent, and only
+// that: when it is cleaned, assigned to, given a second defMacro or
+// destroyed, its definition must not bind a name to another object's
+// identifier later, and another object's definition is not its to drop. The
+// entry is found by the map's own lookup and checked by its text; where the
+// host has taken it out, the entries with the same text go instead, the one
+// case that walks the map.
+void Forget(MacroMap* lentMap, Recorded& recorded);
 
 // The first question of IsValid in a class that accepts defMacro: a refused
 // definition (9100 to 9102) answers false until Clean or assignment, since no
@@ -112,13 +107,81 @@ T* AppendNumbered(std::vector<std::unique_ptr<Base>>& list, T* entry) {
 
 // --- registering ---------------------------------------------------------
 
-// One entry of a map as AddMacroDefinitions hands it to a result.
+class Offers;
+
+// One entry of a map as AddMacroDefinitions hands it to a result. Offers is
+// set only on that road: the tables of one call.
 struct Key {
+    Key(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name,
+        Offers* offers = nullptr)
+        : field(field), kind(kind), sequence(sequence), name(name), offers(offers) {}
+
     const zem_string* field;
     const zem_string* kind;
     const zem_string* sequence;
     const zem_string* name;
+    Offers* offers;
 };
+
+// What the runtime reads or calls that the classes keep private: a
+// registering class's sequence number and its AddToMacroMap with a Key.
+struct Access {
+    template <class T>
+    static const zem_string* Sequence(const T& entry) {
+        return entry.m_SequenceNumber.get();
+    }
+    template <class T>
+    static bool Offer(T& holder, const Key& key) {
+        return holder.Offer(key);
+    }
+};
+
+// The positions of a list's entries that can register a definition, by a
+// hash of their sequence number, in list order within one hash: an entry
+// whose number differs from a definition's answers false, so only these need
+// asking. A collision only costs a question.
+class Table {
+public:
+    void Add(const zem_string& sequence, std::size_t position);
+    void Seal();
+    // The positions filed under sequence's hash, in ascending order.
+    std::pair<const std::size_t*, const std::size_t*> Candidates(const zem_string& sequence) const;
+
+private:
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries_;
+    std::vector<std::size_t> positions_;
+};
+
+// The tables of one AddMacroDefinitions, one per list, made when a definition
+// first reaches the list: a result's lines cannot change during the call.
+class Offers {
+public:
+    template <class Fill>
+    const Table& For(const void* list, const Fill& fill) {
+        for (auto& table : tables_)
+            if (table.first == list) return table.second;
+        tables_.emplace_back(list, Table());
+        Table& table = tables_.back().second;
+        fill(table);
+        table.Seal();
+        return table;
+    }
+
+private:
+    std::vector<std::pair<const void*, Table>> tables_;
+};
+
+// A list a result asks, with the kinds of its entries that register: an
+// entry of any other kind of the list registers nothing.
+template <class T, class... Kinds>
+struct Lines {
+    const std::vector<std::unique_ptr<T>>& list;
+};
+
+template <class... Kinds, class T>
+Lines<T, Kinds...> LinesOf(const std::vector<std::unique_ptr<T>>& list) {
+    return Lines<T, Kinds...>{list};
+}
 
 // An identifier a result can register, and the tag of the field that names it.
 struct Identifier {
@@ -138,9 +201,8 @@ bool AddDefinitions(bool hasResult, const MacroMap* map, const Registrar& regist
 
 template <class Result>
 bool AddDefinitions(Result* result, MsgSetRequest* request) {
-    return AddDefinitions(result != nullptr, request ? request->GetMacroMap() : nullptr, [result](const Key& key) {
-        return result->AddToMacroMap(key.field, key.kind, key.sequence, key.name);
-    });
+    return AddDefinitions(result != nullptr, request ? request->GetMacroMap() : nullptr,
+                          [result](const Key& key) { return Access::Offer(*result, key); });
 }
 
 // The own part of a result's or line's AddToMacroMap: when the kind equals
@@ -156,25 +218,43 @@ bool OfferTo(const std::unique_ptr<T>& child, const Key& key) {
     return child && child->AddToMacroMap(key.field, key.kind, key.sequence, key.name);
 }
 
-// The position a numbered entry of sequence would have: the decimal text
-// of a 0-based position, as SequenceText writes it; -1 for any other text.
-long Position(const zem_string* sequence);
-
-// Asks the entry whose position the key's sequence names first: a result's
-// lines are numbered by position, so asking them in order would make
-// registering a result of N defining lines take N * N questions. The others
-// are asked in order only when that one does not register, as for lines the
-// host numbered itself.
-template <class T>
-bool OfferTo(const std::vector<std::unique_ptr<T>>& list, const Key& key) {
-    const long position = Position(key.sequence);
-    const bool placed = position >= 0 && static_cast<std::size_t>(position) < list.size();
-    if (placed && list[static_cast<std::size_t>(position)]->AddToMacroMap(key.field, key.kind, key.sequence, key.name))
+template <class Kind, class T>
+bool SequenceOf(const T& entry, const zem_string*& sequence) {
+    if constexpr (std::is_same<Kind, T>::value) {
+        sequence = Access::Sequence(entry);
         return true;
-    for (std::size_t at = 0; at < list.size(); ++at) {
-        if (placed && at == static_cast<std::size_t>(position)) continue;
-        if (list[at]->AddToMacroMap(key.field, key.kind, key.sequence, key.name)) return true;
+    } else {
+        const Kind* kind = dynamic_cast<const Kind*>(&entry);
+        if (kind) sequence = Access::Sequence(*kind);
+        return kind != nullptr;
     }
+}
+
+// Asks the entries in list order until one registers. On the road of
+// AddMacroDefinitions only the entries of a registering kind whose sequence
+// number can equal the definition's are asked, from a table made once per
+// call: asking each line for each definition would make a result of N
+// lines take N * N questions.
+template <class T, class... Kinds>
+bool OfferTo(const Lines<T, Kinds...>& lines, const Key& key) {
+    const auto& list = lines.list;
+    if (!key.offers) {
+        for (const auto& entry : list)
+            if (entry && entry->AddToMacroMap(key.field, key.kind, key.sequence, key.name)) return true;
+        return false;
+    }
+    if (!key.sequence) return false;
+    const Table& table = key.offers->For(&list, [&list](Table& filling) {
+        for (std::size_t at = 0; at < list.size(); ++at) {
+            if (!list[at]) continue;
+            const zem_string* sequence = nullptr;
+            (void)(false || ... || SequenceOf<Kinds>(*list[at], sequence));
+            if (sequence) filling.Add(*sequence, at);  // a null number matches no definition
+        }
+    });
+    const auto candidates = table.Candidates(*key.sequence);
+    for (const std::size_t* at = candidates.first; at != candidates.second; ++at)
+        if (list[*at]->AddToMacroMap(key.field, key.kind, key.sequence, key.name)) return true;
     return false;
 }
 

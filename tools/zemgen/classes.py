@@ -111,7 +111,7 @@ class ClassEmitter:
         return ""
 
     def private_head(self) -> List[str]:
-        return []
+        return self.macros.private_members()
 
     def defaults(self) -> List[str]:
         """What InitData sets after freeing: a new object has nothing to free,

@@ -63,7 +63,8 @@ def header(model: Model, subsystem: str, display: str) -> str:
         $body
         #endif
         """, guard="ZEMMORLAX_%s_H" % subsystem.upper(), forward=forward, body=body, includes=includes,
-                                   uses="#include <zemmorlax/macro_uses.h>\n" if any(k.uses for k in classes) else "")
+                                   uses="#include <zemmorlax/macro_members.h>\n" if any(
+                                       k.uses or k.defines or k.registers is not None for k in classes) else "")
 
 
 def _source_includes(model: Model, subsystem: str, classes: List[Klass], emitters: List[ClassEmitter]) -> str:

@@ -22,6 +22,7 @@ from fields import AttributeEmitter, FieldEmitter, field_name, tag_const
 MAC = "mac"
 OWNED_MAP = "m_MacroMap"  # a request's map of the definitions its input records
 LENT_MAP = "m_LentMap"  # what a defining aggregate was lent while parsed
+RECORDED = "m_Recorded"  # the key it recorded there
 REGISTER = Signature("bool", "AddToMacroMap", tuple(Param("const zem_string*", name) for name in (
     "field", "kind", "sequence", "name")), answer="false")
 
@@ -153,12 +154,15 @@ class MacroFeature:
         if self.klass.registers is not None:
             r = self.klass.registers
             ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
-            asks = "".join(", " + field_name(name) for name in r.asks)
+            asks = "".join(", " + self._asked(name) for name in r.asks)
             out += emit("""
                 bool $cls::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                                       const zem_string* name) {
-                    return $mac::RegisterOrOffer({field, kind, sequence, name}, "$cls::AddToMacroMap", "$kind",
-                                                m_SequenceNumber.get(), {$ids}$asks);
+                    return Offer({field, kind, sequence, name});
+                }
+                bool $cls::Offer(const $mac::Key& key) {
+                    return $mac::RegisterOrOffer(key, "$cls::AddToMacroMap", "$kind", m_SequenceNumber.get(),
+                                                {$ids}$asks);
                 }
                 """, cls=c, mac=MAC, kind=r.element, ids=ids, asks=asks)
         if self.expanding and not k.uses:
@@ -166,6 +170,22 @@ class MacroFeature:
             helper = "ExpandEach" if f.role == "list" else "ExpandChild"
             out += "bool %s::ExpandAllMacros() { return %s::%s(%s); }\n" % (c, MAC, helper, field_name(f.name))
         return out
+
+    def _asked(self, name: str) -> str:
+        """A member AddToMacroMap asks: a single child as it is; a list with
+        the kinds of its entries that register, whose sequence numbers the
+        runtime reads to ask only the entries a definition can be meant for."""
+        mixed = self.klass.mixed.get(name)
+        if mixed is not None:
+            types = [e.type for e in mixed.entries]
+        else:
+            f = next(f for f in self.klass.fields if f.name == name)
+            if f.role != "list":
+                return field_name(name)
+            held = self.model.classes.get(f.type)
+            types = list(held.derived) if held is not None and held.derived else [f.type]
+        kinds = [t for t in types if t in self.model.classes and self.model.classes[t].registers is not None]
+        return "%s::LinesOf<%s>(%s)" % (MAC, ", ".join(kinds), field_name(name))
 
     def kind_definitions(self) -> str:
         """A kind that registers nothing answers its base's slot with false."""
@@ -178,8 +198,14 @@ class MacroFeature:
             """, cls=self.klass.name)
 
     def private_members(self) -> List[str]:
-        # The map of the definitions its input records: keys and names owned.
-        return ["MacroMap %s;" % OWNED_MAP] if self.klass.owns_map else []
+        if self.klass.owns_map:
+            # The map of the definitions its input records: keys and names owned.
+            return ["MacroMap %s;" % OWNED_MAP]
+        if self.klass.registers is not None:
+            # What AddToMacroMap does, with the tables a response builds for
+            # one AddMacroDefinitions; the runtime also reads the sequence number.
+            return ["friend struct zemmorlax::macro::Access;", "bool Offer(const zemmorlax::macro::Key& key);", ""]
+        return []
 
     def frees(self) -> List[str]:
         return ["%s::FreeMap(%s);" % (MAC, OWNED_MAP)] if self.klass.owns_map else []
@@ -202,19 +228,21 @@ class DefineEmitter(AttributeEmitter):
 
     def storage(self) -> List[str]:
         # Lent by the holder that made this object while parsing; never owned.
-        return super().storage() + ["MsgSetRequest::MacroMap* %s = nullptr;" % LENT_MAP]
+        # Beside it, what this object recorded there, so that it forgets its own.
+        return super().storage() + ["MsgSetRequest::MacroMap* %s = nullptr;" % LENT_MAP,
+                                    "zemmorlax::macro::Recorded %s;" % RECORDED]
 
     def definition(self) -> str:
         return emit("""
             zem_string* $cls::Get$stem() const { return $member.get(); }
             void $cls::Set$stem(const zem_string* value) {
-                $mac::Define(value, $member, m_Status, $map, "$kind", m_SequenceNumber.get());
+                $mac::Define(value, $member, m_Status, $map, $recorded, "$kind", m_SequenceNumber.get());
             }
-            """, cls=self.cname, stem=self.stem, member=self.member, kind=self.klass.element, mac=MAC, map=LENT_MAP)
+            """, cls=self.cname, stem=self.stem, member=self.member, kind=self.klass.element, mac=MAC, map=LENT_MAP,
+                    recorded=RECORDED)
 
     def free(self) -> List[str]:
-        return ['%s::Forget(%s, "%s", m_SequenceNumber.get());' % (MAC, LENT_MAP, self.klass.element),
-                "%s.reset();" % self.member]
+        return ["%s::Forget(%s, %s);" % (MAC, LENT_MAP, RECORDED), "%s.reset();" % self.member]
 
     def copy(self) -> List[str]:
         # The text only: a copy defines nothing again, but stays refused.

@@ -1217,7 +1217,7 @@ void VDNCrateAdd::InitData() {
 }
 
 void VDNCrateAdd::FreeData() {
-    mac::Forget(m_LentMap, "CrateAdd", m_SequenceNumber.get());
+    mac::Forget(m_LentMap, m_Recorded);
     m_DefMacro.reset();
     m_Line.clear();
     m_SequenceNumber.reset();
@@ -1241,7 +1241,7 @@ void VDNCrateAdd::SetSequenceNumber(const zem_string* value) { fam::SetOptionalT
 
 zem_string* VDNCrateAdd::GetDefMacro() const { return m_DefMacro.get(); }
 void VDNCrateAdd::SetDefMacro(const zem_string* value) {
-    mac::Define(value, m_DefMacro, m_Status, m_LentMap, "CrateAdd", m_SequenceNumber.get());
+    mac::Define(value, m_DefMacro, m_Status, m_LentMap, m_Recorded, "CrateAdd", m_SequenceNumber.get());
 }
 
 int VDNCrateAdd::GetNumLines() const { return fam::Count(m_Line); }
@@ -1337,7 +1337,7 @@ void VDNBoltAdd::InitData() {
 }
 
 void VDNBoltAdd::FreeData() {
-    mac::Forget(m_LentMap, "BoltAdd", m_SequenceNumber.get());
+    mac::Forget(m_LentMap, m_Recorded);
     m_DefMacro.reset();
     m_Weight.reset();
     m_SequenceNumber.reset();
@@ -1369,7 +1369,7 @@ bool VDNBoltAdd::AddToMacroMap(const zem_string*, const zem_string*, const zem_s
 
 zem_string* VDNBoltAdd::GetDefMacro() const { return m_DefMacro.get(); }
 void VDNBoltAdd::SetDefMacro(const zem_string* value) {
-    mac::Define(value, m_DefMacro, m_Status, m_LentMap, "BoltAdd", m_SequenceNumber.get());
+    mac::Define(value, m_DefMacro, m_Status, m_LentMap, m_Recorded, "BoltAdd", m_SequenceNumber.get());
 }
 
 zem_string* VDNBoltAdd::GetWeight() const { return m_Weight.get(); }
@@ -1593,8 +1593,11 @@ void VDNCrateRet::Clean() {
 void VDNCrateRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 bool VDNCrateRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                       const zem_string* name) {
-    return mac::RegisterOrOffer({field, kind, sequence, name}, "VDNCrateRet::AddToMacroMap", "CrateAdd",
-                                m_SequenceNumber.get(), {{TAG_TxnID, m_TxnID.get()}}, m_Line);
+    return Offer({field, kind, sequence, name});
+}
+bool VDNCrateRet::Offer(const mac::Key& key) {
+    return mac::RegisterOrOffer(key, "VDNCrateRet::AddToMacroMap", "CrateAdd", m_SequenceNumber.get(),
+                                {{TAG_TxnID, m_TxnID.get()}}, mac::LinesOf<VDNBoltRet>(m_Line));
 }
 
 zem_string* VDNCrateRet::GetTxnID() const { return m_TxnID.get(); }
@@ -1713,8 +1716,11 @@ void VDNBoltRet::Clean() {
 void VDNBoltRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 bool VDNBoltRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                       const zem_string* name) {
-    return mac::RegisterOrOffer({field, kind, sequence, name}, "VDNBoltRet::AddToMacroMap", "BoltAdd",
-                                m_SequenceNumber.get(), {{TAG_TxnLineID, m_TxnLineID.get()}});
+    return Offer({field, kind, sequence, name});
+}
+bool VDNBoltRet::Offer(const mac::Key& key) {
+    return mac::RegisterOrOffer(key, "VDNBoltRet::AddToMacroMap", "BoltAdd", m_SequenceNumber.get(),
+                                {{TAG_TxnLineID, m_TxnLineID.get()}});
 }
 char* VDNBoltRet::GetID() const {
     static char id[] = "BoltRet";

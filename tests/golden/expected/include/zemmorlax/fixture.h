@@ -9,7 +9,7 @@
 #include <zemcore/MsgSetRequest.h>
 #include <zemcore/MsgSetResponse.h>
 #include <zemutil/zem_string.h>
-#include <zemmorlax/macro_uses.h>
+#include <zemmorlax/macro_members.h>
 
 #include <memory>
 #include <vector>
@@ -715,6 +715,7 @@ private:
 
     std::unique_ptr<zem_string> m_DefMacro;
     MsgSetRequest::MacroMap* m_LentMap = nullptr;
+    zemmorlax::macro::Recorded m_Recorded;
     std::vector<std::unique_ptr<VDNLineBase>> m_Line;
     std::unique_ptr<zem_string> m_SequenceNumber;
     zemmorlax::StatusRecord m_Status;
@@ -770,6 +771,7 @@ private:
 
     std::unique_ptr<zem_string> m_DefMacro;
     MsgSetRequest::MacroMap* m_LentMap = nullptr;
+    zemmorlax::macro::Recorded m_Recorded;
     std::unique_ptr<zem_string> m_Weight;
     std::unique_ptr<zem_string> m_SequenceNumber;
     zemmorlax::StatusRecord m_Status;
@@ -869,6 +871,9 @@ private:
     bool ValidateIntegers();
     bool ValidateGUIDs();
 
+    friend struct zemmorlax::macro::Access;
+    bool Offer(const zemmorlax::macro::Key& key);
+
     std::unique_ptr<zem_string> m_TxnID;
     std::vector<std::unique_ptr<VDNLineRetBase>> m_Line;
     std::unique_ptr<zem_string> m_SequenceNumber;
@@ -915,6 +920,9 @@ private:
     bool ValidateEnums();
     bool ValidateIntegers();
     bool ValidateGUIDs();
+
+    friend struct zemmorlax::macro::Access;
+    bool Offer(const zemmorlax::macro::Key& key);
 
     std::unique_ptr<zem_string> m_TxnLineID;
     std::unique_ptr<zem_string> m_SequenceNumber;
