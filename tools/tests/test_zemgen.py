@@ -355,6 +355,17 @@ BAD_SCHEMAS = [
         bad.schema:4: error: VDNA lacks GetMemo(), a slot of pure base VDNB
         bad.schema:3: note: slot declared here
         """),
+    # The slot's type fills the parameter alone, not every capital T of the name.
+    ("a kind of a pure base that lacks a setter slot", {"bad.schema": """
+        base VDNB pure
+          get Name text
+          set TxnLineID text
+        aggregate VDNA : VDNB
+          text Name 5
+        """}, """
+        bad.schema:4: error: VDNA lacks SetTxnLineID(const text*), a slot of pure base VDNB
+        bad.schema:3: note: slot declared here
+        """),
     ("a parsed list of a pure base", {"bad.schema": """
         base VDNB pure
           get Name text

@@ -346,11 +346,12 @@ def frozen_map(items: Union[Mapping[K, V], Iterable[Tuple[K, V]]]) -> Mapping[K,
 Accessor = Tuple[str, str, str]
 
 
-def accessor_key(op: str, name: str) -> str:
+def accessor_key(op: str, name: str, param: str = "T") -> str:
     """The C++ name and parameter shape of an accessor: Get<N>() and
-    Get<N>(int) are different operations."""
-    return {"create": "Create%s()", "get": "Get%s()", "set": "Set%s(const T*)",
-            "count": "GetNum%ss()", "at": "Get%s(int)", "add": "Add%s(const T&)"}[op] % name
+    Get<N>(int) are different operations. A message names the parameter's
+    type where the key has T."""
+    return {"create": "Create{0}()", "get": "Get{0}()", "set": "Set{0}(const {1}*)",
+            "count": "GetNum{0}s()", "at": "Get{0}(int)", "add": "Add{0}(const {1}&)"}[op].format(name, param)
 
 
 def function_name(op: str, name: str) -> str:
