@@ -815,6 +815,19 @@ class GoldenTest(unittest.TestCase):
                 want.splitlines(True), stdout.splitlines(True), "fixture.dump", "--dump")))
 
 
+class MacroRuntimeTest(unittest.TestCase):
+    """Which classes of the fixture call the macro runtime: what decides
+    whether a subsystem's source includes it."""
+
+    def test_each_class_says_whether_it_calls_the_macro_runtime(self):
+        from classes import emitter_for_class
+        model = zemgen.load([os.path.join(GOLDEN, "fixture.schema")], ROOT)
+        # Every class is asked, bases too: they have no macro feature of their own.
+        calling = {k.name for k in model.classes.values() if emitter_for_class(k, model).uses_macros}
+        self.assertEqual(calling, {"VDNCrateAddRq", "VDNCrateAddRs", "VDNCrateAdd", "VDNBoltAdd", "VDNCrateRet",
+                                   "VDNBoltRet", "VDNCrateUseRq", "VDNCrateUse", "VDNCratePart"})
+
+
 class LintTableTest(unittest.TestCase):
     """Every message docs/ARCHITECTURE.md lists has a bad schema above."""
 
