@@ -828,6 +828,36 @@ class MacroRuntimeTest(unittest.TestCase):
                                    "VDNBoltRet", "VDNCrateUseRq", "VDNCrateUse", "VDNCratePart"})
 
 
+class ImportTest(unittest.TestCase):
+    """The generator's modules import one another one way, type-only imports
+    included: a cycle makes a module's names depend on which is loaded first."""
+
+    def test_the_modules_import_one_another_without_a_cycle(self):
+        import ast
+        modules = {name[:-3] for name in os.listdir(GENERATOR) if name.endswith(".py")}
+        imports = {}
+        for module in modules:
+            with open(os.path.join(GENERATOR, module + ".py"), encoding="utf-8") as handle:
+                tree = ast.parse(handle.read())
+            names = set()
+            for node in ast.walk(tree):
+                if isinstance(node, ast.ImportFrom) and node.module:
+                    names.add(node.module)
+                elif isinstance(node, ast.Import):
+                    names |= {alias.name for alias in node.names}
+            imports[module] = names & modules
+
+        for module in sorted(modules):
+            reached, stack = set(), list(imports[module])
+            while stack:
+                used = stack.pop()
+                if used not in reached:
+                    reached.add(used)
+                    stack += imports[used]
+            with self.subTest(module):
+                self.assertNotIn(module, reached, "%s is imported back by what it imports" % module)
+
+
 class LintTableTest(unittest.TestCase):
     """Every message docs/ARCHITECTURE.md lists has a bad schema above."""
 
