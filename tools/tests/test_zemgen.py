@@ -894,6 +894,31 @@ def markdown_table(path, heading):
     return rows
 
 
+class ValueKindRowsTest(unittest.TestCase):
+    """The value-kind rows refuse, when built, what the runtime could not tell
+    apart: a word or a status code twice, or a code it keeps by hand."""
+
+    def test_a_row_that_repeats_or_takes_a_kept_code_is_refused(self):
+        from model import ValueKind, value_kinds
+        rows = (ValueKind("text", "Strings", "String", "true", 3070), ValueKind("id"),
+                ValueKind("amount", "Amounts", "Amount", "true", 3040))
+        cases = [
+            ("word twice", ValueKind("id"), r"row 4 \('id'\): the word is row 2's"),
+            ("code twice", ValueKind("price", "Prices", "Price", "true", 3040),
+             r"row 4 \('price'\): status code 3040 is row 3's \('amount'\)"),
+            ("a host's code", ValueKind("price", "Prices", "Price", "true", 3020),
+             r"row 4 \('price'\): status code 3020 is kept by hand"),
+            ("a refused definition's code", ValueKind("price", "Prices", "Price", "true", 9101),
+             r"row 4 \('price'\): status code 9101 is kept by hand"),
+        ]
+        for name, row, message in cases:
+            with self.subTest(name):
+                with self.assertRaisesRegex(ValueError, "^value kind " + message):
+                    value_kinds(rows + (row,))
+        added = ValueKind("price", "Prices", "Price", "true", 3045)
+        self.assertEqual(list(value_kinds(rows + (added,)).values()), list(rows + (added,)))
+
+
 class ValueKindDocsTest(unittest.TestCase):
     """The tables that describe the value kinds agree with the generator's rows."""
 
