@@ -125,10 +125,6 @@ CHECKED_KINDS = tuple(row for row in VALUE_KIND_ROWS if row.checked)
 CHECK_FAMILIES = tuple(row.family for row in CHECKED_KINDS if row.family is not None)
 CATEGORIES = ("aggregate", "request", "response", "base")
 SLOT_OPS = ("create", "get", "set", "getset", "count", "at", "add", "triple")
-# Roles of a member: one value, repeated values, one child, a list of children,
-# an entry kind of a mixed list (several kinds, one list of base pointers), an
-# attribute of the class's own element.
-ROLES = ("value", "values", "child", "list", "mixed", "attribute")
 # What a `let` may set, with the value a class has without one.
 CLASS_SETTINGS = {"storage": ("element-order", "lists-last")}
 
@@ -141,6 +137,9 @@ class Option:
 
 @dataclass(frozen=True)
 class Field:
+    # value (one), values (repeated), child, list (of children), mixed (an entry
+    # kind of a mixed list: several kinds, one list of base pointers), or
+    # attribute (of the class's own element).
     role: str
     type: str  # what it holds, as a slot's type: a value kind, or the class of a child, list or entry
     name: str  # the element (or attribute) name
