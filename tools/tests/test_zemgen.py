@@ -919,6 +919,18 @@ class ValueKindRowsTest(unittest.TestCase):
         self.assertEqual(list(value_kinds(rows + (added,)).values()), list(rows + (added,)))
 
 
+class GeneratedFilesDocsTest(unittest.TestCase):
+    def test_the_table_of_generated_files_lists_what_the_generator_writes(self):
+        fixture = os.path.join(GOLDEN, "fixture.schema")
+        status, stdout, stderr = run(["--root", ROOT, "--list", fixture])
+        self.assertEqual((status, stderr), (0, ""))
+        documented = set()
+        for cells in markdown_table(os.path.join("docs", "ARCHITECTURE.md"), "## What is generated where"):
+            documented |= {name.replace("<subsystem>", "fixture") for name in re.findall(r"`([^`]+)`", cells[0])}
+        # The stamp is the build rule's own output, written only with --stamp.
+        self.assertEqual(documented - {"zemgen.stamp"}, set(stdout.split()))
+
+
 class ValueKindDocsTest(unittest.TestCase):
     """The tables that describe the value kinds agree with the generator's rows."""
 
