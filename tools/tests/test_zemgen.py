@@ -355,6 +355,17 @@ BAD_SCHEMAS = [
         bad.schema:4: error: VDNA lacks GetMemo(), a slot of pure base VDNB
         bad.schema:3: note: slot declared here
         """),
+    # The slot's type fills the parameter alone, not every capital T of the name.
+    ("a kind of a pure base that lacks a setter slot", {"bad.schema": """
+        base VDNB pure
+          get Name text
+          set TxnLineID text
+        aggregate VDNA : VDNB
+          text Name 5
+        """}, """
+        bad.schema:4: error: VDNA lacks SetTxnLineID(const text*), a slot of pure base VDNB
+        bad.schema:3: note: slot declared here
+        """),
     ("a parsed list of a pure base", {"bad.schema": """
         base VDNB pure
           get Name text
@@ -804,6 +815,49 @@ class GoldenTest(unittest.TestCase):
                 want.splitlines(True), stdout.splitlines(True), "fixture.dump", "--dump")))
 
 
+class MacroRuntimeTest(unittest.TestCase):
+    """Which classes of the fixture call the macro runtime: what decides
+    whether a subsystem's source includes it."""
+
+    def test_each_class_says_whether_it_calls_the_macro_runtime(self):
+        from classes import emitter_for_class
+        model = zemgen.load([os.path.join(GOLDEN, "fixture.schema")], ROOT)
+        # Every class is asked, bases too: they have no macro feature of their own.
+        calling = {k.name for k in model.classes.values() if emitter_for_class(k, model).uses_macros}
+        self.assertEqual(calling, {"VDNCrateAddRq", "VDNCrateAddRs", "VDNCrateAdd", "VDNBoltAdd", "VDNCrateRet",
+                                   "VDNBoltRet", "VDNCrateUseRq", "VDNCrateUse", "VDNCratePart"})
+
+
+class ImportTest(unittest.TestCase):
+    """The generator's modules import one another one way, type-only imports
+    included: a cycle makes a module's names depend on which is loaded first."""
+
+    def test_the_modules_import_one_another_without_a_cycle(self):
+        import ast
+        modules = {name[:-3] for name in os.listdir(GENERATOR) if name.endswith(".py")}
+        imports = {}
+        for module in modules:
+            with open(os.path.join(GENERATOR, module + ".py"), encoding="utf-8") as handle:
+                tree = ast.parse(handle.read())
+            names = set()
+            for node in ast.walk(tree):
+                if isinstance(node, ast.ImportFrom) and node.module:
+                    names.add(node.module)
+                elif isinstance(node, ast.Import):
+                    names |= {alias.name for alias in node.names}
+            imports[module] = names & modules
+
+        for module in sorted(modules):
+            reached, stack = set(), list(imports[module])
+            while stack:
+                used = stack.pop()
+                if used not in reached:
+                    reached.add(used)
+                    stack += imports[used]
+            with self.subTest(module):
+                self.assertNotIn(module, reached, "%s is imported back by what it imports" % module)
+
+
 class LintTableTest(unittest.TestCase):
     """Every message docs/ARCHITECTURE.md lists has a bad schema above."""
 
@@ -838,6 +892,43 @@ def markdown_table(path, heading):
             break
         rows.append([cell.strip() for cell in line.strip("|").split(" | ")])
     return rows
+
+
+class ValueKindRowsTest(unittest.TestCase):
+    """The value-kind rows refuse, when built, what the runtime could not tell
+    apart: a word or a status code twice, or a code it keeps by hand."""
+
+    def test_a_row_that_repeats_or_takes_a_kept_code_is_refused(self):
+        from model import ValueKind, value_kinds
+        rows = (ValueKind("text", "Strings", "String", "true", 3070), ValueKind("id"),
+                ValueKind("amount", "Amounts", "Amount", "true", 3040))
+        cases = [
+            ("word twice", ValueKind("id"), r"row 4 \('id'\): the word is row 2's"),
+            ("code twice", ValueKind("price", "Prices", "Price", "true", 3040),
+             r"row 4 \('price'\): status code 3040 is row 3's \('amount'\)"),
+            ("a host's code", ValueKind("price", "Prices", "Price", "true", 3020),
+             r"row 4 \('price'\): status code 3020 is kept by hand"),
+            ("a refused definition's code", ValueKind("price", "Prices", "Price", "true", 9101),
+             r"row 4 \('price'\): status code 9101 is kept by hand"),
+        ]
+        for name, row, message in cases:
+            with self.subTest(name):
+                with self.assertRaisesRegex(ValueError, "^value kind " + message):
+                    value_kinds(rows + (row,))
+        added = ValueKind("price", "Prices", "Price", "true", 3045)
+        self.assertEqual(list(value_kinds(rows + (added,)).values()), list(rows + (added,)))
+
+
+class GeneratedFilesDocsTest(unittest.TestCase):
+    def test_the_table_of_generated_files_lists_what_the_generator_writes(self):
+        fixture = os.path.join(GOLDEN, "fixture.schema")
+        status, stdout, stderr = run(["--root", ROOT, "--list", fixture])
+        self.assertEqual((status, stderr), (0, ""))
+        documented = set()
+        for cells in markdown_table(os.path.join("docs", "ARCHITECTURE.md"), "## What is generated where"):
+            documented |= {name.replace("<subsystem>", "fixture") for name in re.findall(r"`([^`]+)`", cells[0])}
+        # The stamp is the build rule's own output, written only with --stamp.
+        self.assertEqual(documented - {"zemgen.stamp"}, set(stdout.split()))
 
 
 class ValueKindDocsTest(unittest.TestCase):

@@ -88,7 +88,7 @@ class ClassEmitter:
         return not self.klass.keep_build and not self.klass.parse_only
 
     @property
-    def uses_macros(self) -> Optional[bool]:
+    def uses_macros(self) -> bool:
         """Whether the class's code calls the macro runtime."""
         return self.macros.used
 
@@ -552,6 +552,11 @@ class BaseEmitter(ClassEmitter):
         self.model = model
         self.cname = klass.name
         self.fields = []
+
+    @property
+    def uses_macros(self) -> bool:
+        # Its placeholders assert; it has no MacroFeature to ask.
+        return False
 
     def declaration(self) -> str:
         k = self.klass

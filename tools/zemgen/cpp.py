@@ -88,10 +88,6 @@ def _source_includes(model: Model, subsystem: str, classes: List[Klass], emitter
     return lines(out)
 
 
-def _uses_macros(emitters: List[ClassEmitter]) -> bool:
-    return any(getattr(e, "uses_macros", False) for e in emitters)
-
-
 def source(model: Model, subsystem: str, display: str) -> str:
     classes = model.classes_of(subsystem)
     emitters = [emitter_for_class(k, model) for k in classes]
@@ -101,7 +97,7 @@ def source(model: Model, subsystem: str, display: str) -> str:
     elements = lines('const zem_string %s("%s");' % (element_const(n), n) for n in sorted(names))
     tables = "".join(e.tables() for e in emitters)
     parts = "\n".join(e.definitions() for e in emitters)
-    macros = _uses_macros(emitters)
+    macros = any(e.uses_macros for e in emitters)
     return BANNER % display + emit("""
         $includes
         #include "framework/family.h"

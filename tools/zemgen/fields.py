@@ -5,15 +5,16 @@ emitter for its part of every function: storage, declaration, definition,
 free, copy, element case, attribute case, aggregate case, build, check and
 report. A hook a kind has no part in answers nothing. A new member kind is
 one new emitter and a row in `emitter_for` (classes.py). What a member does
-for the macro feature it asks of the class's `MacroFeature` (macros.py).
+for the macro feature it asks of the class's `MacroFeature` (macros.py),
+through the `MemberMacros` hooks declared here: macros.py builds its own
+members on these emitters, so this module imports nothing of it.
 """
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, FrozenSet, List, Optional, Tuple
+from typing import TYPE_CHECKING, FrozenSet, List, Optional, Protocol, Tuple
 
 if TYPE_CHECKING:
-    from macros import MacroFeature
     from model import Field, Klass, MixedList, Model
 
 from emit import NS, case, emit, fill, lines
@@ -32,10 +33,25 @@ def field_name(name: str) -> str:
     return "m_" + name
 
 
+class MemberMacros(Protocol):
+    """The hooks of the macro feature a member asks (MacroFeature has them)."""
+
+    @property
+    def expanding(self) -> List[Field]: ...
+
+    def forget_input(self, f: Field) -> Optional[str]: ...
+
+    def child_case(self, f: Field, member: str) -> Optional[str]: ...
+
+    def entry_case(self, f: Field, member: str) -> Optional[str]: ...
+
+    def add_body(self, f: Field, member: str) -> Optional[str]: ...
+
+
 class FieldEmitter:
     """A member: its storage, accessors and its share of the class's functions."""
 
-    def __init__(self, klass: Klass, field: Field, model: Model, macros: MacroFeature) -> None:
+    def __init__(self, klass: Klass, field: Field, model: Model, macros: MemberMacros) -> None:
         self.klass = klass
         self.field = field
         self.model = model
@@ -250,7 +266,7 @@ class AttributeEmitter(TextEmitter):
     """An attribute of the class's own element: parsed by HandleAttribute and
     written right after BeginAggregate whenever present, even empty."""
 
-    def __init__(self, klass: Klass, field: Field, model: Model, macros: MacroFeature) -> None:
+    def __init__(self, klass: Klass, field: Field, model: Model, macros: MemberMacros) -> None:
         super().__init__(klass, field, model, macros)
         self.stem = accessor_stem(field)
         self.member = field_name(self.stem)
@@ -367,7 +383,7 @@ class BaseListEmitter(ListEmitter):
             klass: Klass,
             field: Field,
             model: Model,
-            macros: MacroFeature,
+            macros: MemberMacros,
             mixed: Optional[MixedList] = None,
     ) -> None:
         super().__init__(klass, field, model, macros)

@@ -227,8 +227,8 @@ def check_kinds_of_bases(model: Model, diag: Diagnostics) -> None:
             have = {accessor_key(op, name) for op, name, _ in class_accessors(k)}
             for key, slot in slots.items():
                 if key not in have:
-                    diag.error(k.loc, "%s lacks %s, a slot of pure base %s" % (k.name, key.replace("T", slot.type),
-                                                                            base.name),
+                    diag.error(k.loc, "%s lacks %s, a slot of pure base %s"
+                               % (k.name, accessor_key(slot.op, slot.name, slot.type), base.name),
                                (slot.loc, "slot declared here"))
 
 

@@ -9,7 +9,7 @@ from __future__ import annotations
 
 from dataclasses import dataclass, field, replace
 from types import MappingProxyType
-from typing import Any, FrozenSet, Iterable, List, Mapping, Optional, Tuple, TypeVar, Union
+from typing import Any, Dict, FrozenSet, Iterable, List, Mapping, Optional, Tuple, TypeVar, Union
 
 
 class SchemaError(Exception):
@@ -93,16 +93,38 @@ VALUE_KIND_ROWS = (
     ValueKind("time"),
     ValueKind("datetime"),
 )
-VALUE_KINDS: Mapping[str, ValueKind] = MappingProxyType({row.name: row for row in VALUE_KIND_ROWS})
+# The codes status.cpp hands on beside the rows' own: a host's 3020 and a
+# refused definition's 9100 to 9102. A row with one would repeat a case there.
+HAND_KEPT_CODES = frozenset({3020, 9100, 9101, 9102})
+
+
+def value_kinds(rows: Tuple[ValueKind, ...]) -> Mapping[str, ValueKind]:
+    """The rows by schema word, in row order. A word or status code given
+    twice, or a hand-kept code, is a fault of the generator, named by its row."""
+    words: Dict[str, int] = {}
+    codes: Dict[int, int] = {}
+    for number, row in enumerate(rows, 1):
+        where = "value kind row %d ('%s')" % (number, row.name)
+        if row.name in words:
+            raise ValueError("%s: the word is row %d's" % (where, words[row.name]))
+        words[row.name] = number
+        if row.code is None:
+            continue
+        if row.code in HAND_KEPT_CODES:
+            raise ValueError("%s: status code %d is kept by hand in status.cpp" % (where, row.code))
+        if row.code in codes:
+            first = codes[row.code]
+            raise ValueError("%s: status code %d is row %d's ('%s')" % (where, row.code, first, rows[first - 1].name))
+        codes[row.code] = number
+    return MappingProxyType({row.name: row for row in rows})
+
+
+VALUE_KINDS = value_kinds(VALUE_KIND_ROWS)
 CHECKED_KINDS = tuple(row for row in VALUE_KIND_ROWS if row.checked)
 # The check members, Validate<family>, in the order IsValid runs them.
 CHECK_FAMILIES = tuple(row.family for row in CHECKED_KINDS if row.family is not None)
 CATEGORIES = ("aggregate", "request", "response", "base")
 SLOT_OPS = ("create", "get", "set", "getset", "count", "at", "add", "triple")
-# Roles of a member: one value, repeated values, one child, a list of children,
-# an entry kind of a mixed list (several kinds, one list of base pointers), an
-# attribute of the class's own element.
-ROLES = ("value", "values", "child", "list", "mixed", "attribute")
 # What a `let` may set, with the value a class has without one.
 CLASS_SETTINGS = {"storage": ("element-order", "lists-last")}
 
@@ -115,6 +137,9 @@ class Option:
 
 @dataclass(frozen=True)
 class Field:
+    # value (one), values (repeated), child, list (of children), mixed (an entry
+    # kind of a mixed list: several kinds, one list of base pointers), or
+    # attribute (of the class's own element).
     role: str
     type: str  # what it holds, as a slot's type: a value kind, or the class of a child, list or entry
     name: str  # the element (or attribute) name
@@ -346,11 +371,12 @@ def frozen_map(items: Union[Mapping[K, V], Iterable[Tuple[K, V]]]) -> Mapping[K,
 Accessor = Tuple[str, str, str]
 
 
-def accessor_key(op: str, name: str) -> str:
+def accessor_key(op: str, name: str, param: str = "T") -> str:
     """The C++ name and parameter shape of an accessor: Get<N>() and
-    Get<N>(int) are different operations."""
-    return {"create": "Create%s()", "get": "Get%s()", "set": "Set%s(const T*)",
-            "count": "GetNum%ss()", "at": "Get%s(int)", "add": "Add%s(const T&)"}[op] % name
+    Get<N>(int) are different operations. A message names the parameter's
+    type where the key has T."""
+    return {"create": "Create{0}()", "get": "Get{0}()", "set": "Set{0}(const {1}*)",
+            "count": "GetNum{0}s()", "at": "Get{0}(int)", "add": "Add{0}(const {1}&)"}[op].format(name, param)
 
 
 def function_name(op: str, name: str) -> str:
