@@ -154,7 +154,8 @@ class MacroFeature:
         if self.klass.registers is not None:
             r = self.klass.registers
             ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
-            asks = "".join(", " + self._asked(name) for name in r.asks)
+            # Each member asked on a line of its own: the lists' kinds make them long.
+            asks = "".join(",\n" + " " * 32 + self._asked(name) for name in r.asks)
             out += emit("""
                 bool $cls::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                                       const zem_string* name) {

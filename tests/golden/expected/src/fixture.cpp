@@ -1597,7 +1597,8 @@ bool VDNCrateRet::AddToMacroMap(const zem_string* field, const zem_string* kind,
 }
 bool VDNCrateRet::Offer(const mac::Key& key) {
     return mac::RegisterOrOffer(key, "VDNCrateRet::AddToMacroMap", "CrateAdd", m_SequenceNumber.get(),
-                                {{TAG_TxnID, m_TxnID.get()}}, mac::LinesOf<VDNBoltRet>(m_Line));
+                                {{TAG_TxnID, m_TxnID.get()}},
+                                mac::LinesOf<VDNBoltRet>(m_Line));
 }
 
 zem_string* VDNCrateRet::GetTxnID() const { return m_TxnID.get(); }
