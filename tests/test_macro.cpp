@@ -1028,3 +1028,82 @@ TEST_F(MacroTest, HolderExpandsItselfBeforeItsChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- through the generated classes ----------------------------------------------
+
+// What a host may do to the map between a line's defMacro and its going; the
+// line's definition leaves with it, and the others stay, whatever it did.
+TEST_F(MacroTest, ALineTakesItsDefinitionAlongWhateverTheHostDidToTheMap) {
+    struct Row {
+        const char* label;
+        std::string sequence;                  // of the line that goes
+        std::function<void(OwnedMap&)> host;  // after both lines defined
+        std::vector<std::string> left;
+    };
+    const char* const other = "TxnLineID:InvoiceLineAdd:7=Other";
+    const Row rows[] = {
+        {"nothing", "1", [](OwnedMap&) {}, {other}},
+        {"a number holding a NUL", std::string("1\0x", 3), [](OwnedMap&) {}, {other}},
+        {"its entry replaced by one of the same text",
+         "1",
+         [](OwnedMap& m) {
+             TakeOut(m.map, "TxnLineID:InvoiceLineAdd:1");
+             m.Add("TxnLineID:InvoiceLineAdd:1", "Again");
+         },
+         {other}},
+        {"cleared and filled again",
+         "1",
+         [](OwnedMap& m) {
+             macro::FreeMap(m.map);
+             m.Add("TxnLineID:InvoiceLineAdd:7", "Other");
+             m.Add("TxnLineID:InvoiceLineAdd:1", "Again");
+         },
+         {other}},
+        {"emptied", "1", [](OwnedMap& m) { macro::FreeMap(m.map); }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        registry->Clear();
+        OwnedMap lent;
+        VDNInvoiceLineAdd stays(&lent.map);
+        const zem_string seven("7"), otherName("Other:TxnLineID"), name("Mine:TxnLineID");
+        stays.SetSequenceNumber(&seven);
+        stays.SetDefMacro(&otherName);
+        {
+            VDNInvoiceLineAdd goes(&lent.map);
+            const zem_string sequence(row.sequence.data(), static_cast<int>(row.sequence.size()));
+            goes.SetSequenceNumber(&sequence);
+            goes.SetDefMacro(&name);
+            ASSERT_EQ(2u, lent.map.size());
+            row.host(lent);
+        }
+        EXPECT_EQ(row.left, Entries(lent.map));
+    }
+}
+
+// A response registers each definition with the first line, in list order,
+// whose number is the definition's.
+TEST_F(MacroTest, AResponseRegistersWithTheFirstLineOfTheNumber) {
+    VDNInvoiceAddRq request;
+    MacroMap& map = *request.GetMacroMap();
+    map.emplace(new zem_string("TxnLineID:InvoiceLineAdd:1"), new zem_string("One"));
+    map.emplace(new zem_string("TxnLineID:InvoiceLineAdd:0"), new zem_string("Zero"));
+    VDNInvoiceAddRs response(&request);
+    VDNInvoiceRet* ret = response.CreateInvoiceRet();
+    const zem_string txnID("T-1");
+    ret->SetTxnID(&txnID);
+    const char* const numbers[] = {"1", "1", "0", "0"};  // numbered by the host, twice each
+    for (int i = 0; i < 4; ++i) {
+        VDNInvoiceLineRet* line = ret->CreateInvoiceLineRet();
+        const zem_string id(("L-" + std::to_string(i)).c_str()), number(numbers[i]);
+        line->SetTxnLineID(&id);
+        line->SetSequenceNumber(&number);
+    }
+    EXPECT_TRUE(response.AddMacroDefinitions());
+    EXPECT_EQ("L-2", Expanded("Zero"));
+    EXPECT_EQ("L-0", Expanded("One")) << "not the line at the number's position";
+}
+
+}  // namespace
