@@ -1,8 +1,10 @@
 // Allocation failure, swept: while a small document of each subsystem is
-// read, and while a response of each is copied and written, each allocation
+// read, while a response of each is copied and written, and while the
+// macros of a few requests are defined, registered and used, each allocation
 // in turn fails. Nothing may crash or leak (the sanitizer build checks the
 // leaks at exit), no request may be reported as read when it was not read
-// whole, and the document is reported unreadable.
+// whole, and the document is reported unreadable; no name may be reported
+// registered, nor a value expanded, to anything but its whole identifier.
 
 #include "support/capture.h"
 #include "support/failing_allocation.h"
@@ -384,5 +386,532 @@ TEST_P(ResponseAllocation, FailureAnywhereFailsTheWholeResponse) {
 std::string ResponseName(const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.subsystem; }
 
 INSTANTIATE_TEST_SUITE_P(Subsystems, ResponseAllocation, ::testing::ValuesIn(kResponses), ResponseName);
+
+// --- the macro road ------------------------------------------------------------
+
+// A message set answered as a host answers it: each request read through its
+// registry entry and its macro uses expanded; an add answered with a result,
+// whose definitions are then registered for the requests after it.
+
+// Fills the result of response, which answers request.
+using Answer = void (*)(MsgSetRequest& request, MsgSetResponse& response);
+
+struct Step {
+    const char* xml;  // one request element
+    Answer answer;    // null: answered with its status alone
+};
+
+// A name a step defines, and what its answer registers it as.
+struct Definition {
+    size_t step;
+    const char* name;
+    const char* field;
+    const char* identifier;
+};
+
+// A value of a step's request that names a macro.
+struct Use {
+    size_t step;
+    const char* name;  // the macro name, without the field
+    const char* sent;  // the value the request was sent with
+    const zem_string* (*value)(const MsgSetRequest& request);
+};
+
+struct Road {
+    const char* subsystem;
+    std::vector<Step> steps;
+    std::vector<Definition> definitions;
+    std::vector<Use> uses;  // a use of an undefined name keeps what was sent
+};
+
+void PrintTo(const Road& road, std::ostream* os) { *os << road.subsystem; }
+
+const char kInvoiceTxnID[] = "INV-1F3A-1714100000";
+
+// The line i of an invoice: "INV-1F3A-1714100000-LINE-100i".
+std::string InvoiceLineID(int i) { return std::string(kInvoiceTxnID) + "-LINE-" + std::to_string(1000 + i); }
+
+// As the example host answers an invoice: one result line for each line of
+// the request, groups included, added so that each takes its place's number.
+void AnswerInvoice(MsgSetRequest& request, MsgSetResponse& response) {
+    const VDNInvoiceAdd* add = dynamic_cast<VDNInvoiceAddRq&>(request).GetInvoiceAdd();
+    VDNInvoiceRet* ret = dynamic_cast<VDNInvoiceAddRs&>(response).CreateInvoiceRet();
+    const zem_string txnID(kInvoiceTxnID);
+    ret->SetTxnID(&txnID);
+    ret->SetCustomerRef(add->GetCustomerRef());
+    for (int i = 0; i < add->GetNumTxnLineBaseAdds(); ++i) {
+        const zem_string lineID(InvoiceLineID(i).c_str());
+        if (dynamic_cast<const VDNInvoiceLineAdd*>(add->GetTxnLineBaseAdd(i))) {
+            VDNInvoiceLineRet line;
+            line.SetTxnLineID(&lineID);
+            ret->AddInvoiceLineRet(line);
+        } else {
+            VDNInvoiceLineGroupRet group;
+            group.SetTxnLineID(&lineID);
+            ret->AddInvoiceLineGroupRet(group);
+        }
+    }
+}
+
+void AnswerCreditMemo(MsgSetRequest&, MsgSetResponse& response) {
+    VDNCreditMemoRet* ret = dynamic_cast<VDNCreditMemoAddRs&>(response).CreateCreditMemoRet();
+    const zem_string txnID("CM-77A1-1714200000-RETURNED-GOODS"), lineID("CM-77A1-L1");
+    ret->SetTxnID(&txnID);
+    VDNCreditMemoLineRet line;
+    line.SetTxnLineID(&lineID);
+    ret->AddCreditMemoLineRet(line);
+}
+
+void AnswerPayment(MsgSetRequest&, MsgSetResponse& response) {
+    const zem_string txnID("PAY-0001");
+    dynamic_cast<VDNReceivePaymentAddRs&>(response).CreateReceivePaymentRet()->SetTxnID(&txnID);
+}
+
+// The expense lines numbered in their own list, the item lines in theirs.
+void AnswerBill(MsgSetRequest& request, MsgSetResponse& response) {
+    const VDNBillAdd* add = dynamic_cast<VDNBillAddRq&>(request).GetBillAdd();
+    VDNBillRet* ret = dynamic_cast<VDNBillAddRs&>(response).CreateBillRet();
+    const zem_string txnID("BILL-5E21-1717400000-0000000001");
+    ret->SetTxnID(&txnID);
+    for (int i = 0; i < add->GetNumExpenseLineAdds(); ++i) {
+        const zem_string lineID(("BILL-EXP-" + std::to_string(i)).c_str());
+        VDNExpenseLineRet line;
+        line.SetTxnLineID(&lineID);
+        ret->AddExpenseLineRet(line);
+    }
+    for (int i = 0; i < add->GetNumTxnLineBaseAdds(); ++i) {
+        const zem_string lineID(("BILL-ITEM-" + std::to_string(i)).c_str());
+        VDNItemLineRet line;
+        line.SetTxnLineID(&lineID);
+        ret->AddItemLineRet(line);
+    }
+}
+
+void AnswerVendorCredit(MsgSetRequest&, MsgSetResponse& response) {
+    VDNVendorCreditRet* ret = dynamic_cast<VDNVendorCreditAddRs&>(response).CreateVendorCreditRet();
+    const zem_string txnID("VC-1"), lineID("VC-1-EXPENSE-LINE-0000000001");
+    ret->SetTxnID(&txnID);
+    VDNExpenseLineRet line;
+    line.SetTxnLineID(&lineID);
+    ret->AddExpenseLineRet(line);
+}
+
+void AnswerDeposit(MsgSetRequest& request, MsgSetResponse& response) {
+    const VDNDepositAdd* add = dynamic_cast<VDNDepositAddRq&>(request).GetDepositAdd();
+    VDNDepositRet* ret = dynamic_cast<VDNDepositAddRs&>(response).CreateDepositRet();
+    const zem_string txnID("DEP-1"), cashBack("DEP-1-CASH-BACK-0000000000001");
+    ret->SetTxnID(&txnID);
+    ret->CreateCashBackInfoRet()->SetTxnLineID(&cashBack);
+    for (int i = 0; i < add->GetNumDepositLineAdds(); ++i) {
+        const zem_string lineID(("DEP-1-L" + std::to_string(i)).c_str());
+        VDNDepositLineRet line;
+        line.SetTxnLineID(&lineID);
+        ret->AddDepositLineRet(line);
+    }
+}
+
+void AnswerBillPayment(MsgSetRequest&, MsgSetResponse& response) {
+    const zem_string txnID("BPC-1");
+    dynamic_cast<VDNBillPaymentCheckAddRs&>(response).CreateBillPaymentCheckRet()->SetTxnID(&txnID);
+}
+
+const VDNAppliedToTxnAdd* Applied(const MsgSetRequest& request, int i) {
+    if (auto* rq = dynamic_cast<const VDNReceivePaymentAddRq*>(&request))
+        return rq->GetReceivePaymentAdd()->GetAppliedToTxnAdd(i);
+    return dynamic_cast<const VDNBillPaymentCheckAddRq&>(request).GetBillPaymentCheckAdd()->GetAppliedToTxnAdd(i);
+}
+
+const VDNDepositLineAdd* DepositLine(const MsgSetRequest& request, int i) {
+    return dynamic_cast<const VDNDepositAddRq&>(request).GetDepositAdd()->GetDepositLineAdd(i);
+}
+
+// Some identifiers are longer than a zem_string holds in itself (27 bytes),
+// some names longer than a std::string does (15), so that copying them in
+// the registry and into the requests allocates too.
+const Road kRoads[] = {
+    {"sales",
+     {{"<InvoiceAddRq requestID=\"1\"><InvoiceAdd defMacro=\"Inv1:TxnID\"><CustomerRef><FullName>Sample Customer A"
+       "</FullName></CustomerRef><RefNumber>INV-1001</RefNumber>"
+       "<InvoiceLineAdd defMacro=\"InvoiceLineForTheWidgets:TxnLineID\"><ItemRef><FullName>Widget</FullName>"
+       "</ItemRef><Quantity>4</Quantity><Rate>12.50</Rate></InvoiceLineAdd>"
+       "<InvoiceLineGroupAdd><ItemGroupRef><FullName>Starter Kit</FullName></ItemGroupRef><Quantity>1</Quantity>"
+       "</InvoiceLineGroupAdd><InvoiceLineAdd defMacro=\"InvLine3:TxnLineID\"><ItemRef><FullName>Service Hour"
+       "</FullName></ItemRef><Quantity>2.5</Quantity></InvoiceLineAdd></InvoiceAdd></InvoiceAddRq>",
+       &AnswerInvoice},
+      {"<CreditMemoAddRq requestID=\"2\"><CreditMemoAdd defMacro=\"CreditMemoForReturnedGoods:TxnID\"><CustomerRef>"
+       "<FullName>Sample Customer A</FullName></CustomerRef><CreditMemoLineAdd defMacro=\"CreditLine1:TxnLineID\">"
+       "<ItemRef><FullName>Widget</FullName></ItemRef><Quantity>2</Quantity></CreditMemoLineAdd></CreditMemoAdd>"
+       "</CreditMemoAddRq>",
+       &AnswerCreditMemo},
+      {"<ReceivePaymentAddRq requestID=\"3\"><ReceivePaymentAdd defMacro=\"Pay1:TxnID\"><CustomerRef><FullName>"
+       "Sample Customer A</FullName></CustomerRef><TotalAmount>150.00</TotalAmount><AppliedToTxnAdd>"
+       "<TxnID useMacro=\"Inv1\">placeholder-invoice</TxnID><PaymentAmount>150.00</PaymentAmount><SetCredit>"
+       "<CreditTxnID useMacro=\"CreditMemoForReturnedGoods:TxnID\">placeholder-credit</CreditTxnID>"
+       "<TxnLineID useMacro=\"CreditLine1\">placeholder-credit-line</TxnLineID><AppliedAmount>25.00"
+       "</AppliedAmount></SetCredit></AppliedToTxnAdd><AppliedToTxnAdd><TxnID useMacro=\"NeverDefined\">"
+       "placeholder-other</TxnID><PaymentAmount>1.00</PaymentAmount></AppliedToTxnAdd></ReceivePaymentAdd>"
+       "</ReceivePaymentAddRq>",
+       &AnswerPayment}},
+     {{0, "Inv1", "TxnID", "INV-1F3A-1714100000"},
+      {0, "InvoiceLineForTheWidgets", "TxnLineID", "INV-1F3A-1714100000-LINE-1000"},
+      {0, "InvLine3", "TxnLineID", "INV-1F3A-1714100000-LINE-1002"},
+      {1, "CreditMemoForReturnedGoods", "TxnID", "CM-77A1-1714200000-RETURNED-GOODS"},
+      {1, "CreditLine1", "TxnLineID", "CM-77A1-L1"},
+      {2, "Pay1", "TxnID", "PAY-0001"}},
+     {{2, "Inv1", "placeholder-invoice",
+       [](const MsgSetRequest& rq) -> const zem_string* { return Applied(rq, 0)->GetTxnID(); }},
+      {2, "CreditMemoForReturnedGoods", "placeholder-credit",
+       [](const MsgSetRequest& rq) -> const zem_string* { return Applied(rq, 0)->GetSetCredit(0)->GetCreditTxnID(); }},
+      {2, "CreditLine1", "placeholder-credit-line",
+       [](const MsgSetRequest& rq) -> const zem_string* { return Applied(rq, 0)->GetSetCredit(0)->GetTxnLineID(); }},
+      {2, "NeverDefined", "placeholder-other",
+       [](const MsgSetRequest& rq) -> const zem_string* { return Applied(rq, 1)->GetTxnID(); }}}},
+    {"purchases",
+     {{"<BillAddRq requestID=\"1\"><BillAdd defMacro=\"Bill1:TxnID\"><VendorRef><FullName>Sample Supplier A"
+       "</FullName></VendorRef><ExpenseLineAdd><AccountRef><FullName>Utilities</FullName></AccountRef><Amount>"
+       "12.00</Amount></ExpenseLineAdd><ExpenseLineAdd defMacro=\"BillExpenseLineForFreight:TxnLineID\">"
+       "<AccountRef><FullName>Freight Costs</FullName></AccountRef><Amount>60.00</Amount></ExpenseLineAdd>"
+       "<ItemLineAdd><ItemRef><FullName>Widget</FullName></ItemRef><Quantity>160</Quantity></ItemLineAdd>"
+       "</BillAdd></BillAddRq>",
+       &AnswerBill},
+      {"<VendorCreditAddRq requestID=\"2\"><VendorCreditAdd defMacro=\"VCredit1:TxnID\"><VendorRef><FullName>"
+       "Sample Supplier A</FullName></VendorRef><ExpenseLineAdd defMacro=\"VCExp1:TxnLineID\"><AccountRef>"
+       "<FullName>Returns</FullName></AccountRef><Amount>45.00</Amount></ExpenseLineAdd></VendorCreditAdd>"
+       "</VendorCreditAddRq>",
+       &AnswerVendorCredit},
+      {"<DepositAddRq requestID=\"3\"><DepositAdd defMacro=\"Dep1:TxnID\"><DepositToAccountRef><FullName>Checking"
+       "</FullName></DepositToAccountRef><CashBackInfoAdd defMacro=\"DepositCashBackPart:TxnLineID\"><AccountRef>"
+       "<FullName>Petty Cash</FullName></AccountRef><Amount>20.00</Amount></CashBackInfoAdd>"
+       "<DepositLineAdd defMacro=\"DepLine1:TxnLineID\"><PaymentTxnID useMacro=\"VCredit1\">placeholder-credit"
+       "</PaymentTxnID><PaymentTxnLineID useMacro=\"VCExp1:TxnLineID\">placeholder-credit-line</PaymentTxnLineID>"
+       "<Amount>45.00</Amount></DepositLineAdd><DepositLineAdd><PaymentTxnID useMacro=\"NeverDefined\">"
+       "placeholder-other</PaymentTxnID><Amount>110.00</Amount></DepositLineAdd></DepositAdd></DepositAddRq>",
+       &AnswerDeposit},
+      {"<BillPaymentCheckAddRq requestID=\"4\"><BillPaymentCheckAdd defMacro=\"BPCheck1:TxnID\"><PayeeEntityRef>"
+       "<FullName>Sample Supplier A</FullName></PayeeEntityRef><AppliedToTxnAdd><TxnID useMacro=\"Bill1\">"
+       "placeholder-bill</TxnID><PaymentAmount>72.00</PaymentAmount><SetCredit><CreditTxnID useMacro="
+       "\"VCredit1:TxnID\">placeholder-credit</CreditTxnID><TxnLineID useMacro=\"BillExpenseLineForFreight\">"
+       "placeholder-bill-line</TxnLineID><AppliedAmount>45.00</AppliedAmount></SetCredit></AppliedToTxnAdd>"
+       "</BillPaymentCheckAdd></BillPaymentCheckAddRq>",
+       &AnswerBillPayment},
+      {"<DepositAddRq requestID=\"5\"><DepositAdd><DepositToAccountRef><FullName>Checking</FullName>"
+       "</DepositToAccountRef><DepositLineAdd><PaymentTxnID useMacro=\"BPCheck1\">placeholder-check</PaymentTxnID>"
+       "<PaymentTxnLineID useMacro=\"DepositCashBackPart\">placeholder-cash-back</PaymentTxnLineID><Amount>1.00"
+       "</Amount></DepositLineAdd><DepositLineAdd><PaymentTxnID useMacro=\"Dep1\">placeholder-deposit"
+       "</PaymentTxnID><PaymentTxnLineID useMacro=\"DepLine1\">placeholder-deposit-line</PaymentTxnLineID>"
+       "<Amount>2.00</Amount></DepositLineAdd></DepositAdd></DepositAddRq>",
+       nullptr}},
+     {{0, "Bill1", "TxnID", "BILL-5E21-1717400000-0000000001"},
+      {0, "BillExpenseLineForFreight", "TxnLineID", "BILL-EXP-1"},
+      {1, "VCredit1", "TxnID", "VC-1"},
+      {1, "VCExp1", "TxnLineID", "VC-1-EXPENSE-LINE-0000000001"},
+      {2, "Dep1", "TxnID", "DEP-1"},
+      {2, "DepositCashBackPart", "TxnLineID", "DEP-1-CASH-BACK-0000000000001"},
+      {2, "DepLine1", "TxnLineID", "DEP-1-L0"},
+      {3, "BPCheck1", "TxnID", "BPC-1"}},
+     {{2, "VCredit1", "placeholder-credit",
+       [](const MsgSetRequest& rq) -> const zem_string* { return DepositLine(rq, 0)->GetPaymentTxnID(); }},
+      {2, "VCExp1", "placeholder-credit-line",
+       [](const MsgSetRequest& rq) -> const zem_string* { return DepositLine(rq, 0)->GetPaymentTxnLineID(); }},
+      {2, "NeverDefined", "placeholder-other",
+       [](const MsgSetRequest& rq) -> const zem_string* { return DepositLine(rq, 1)->GetPaymentTxnID(); }},
+      {3, "Bill1", "placeholder-bill",
+       [](const MsgSetRequest& rq) -> const zem_string* { return Applied(rq, 0)->GetTxnID(); }},
+      {3, "VCredit1", "placeholder-credit",
+       [](const MsgSetRequest& rq) -> const zem_string* { return Applied(rq, 0)->GetSetCredit(0)->GetCreditTxnID(); }},
+      {3, "BillExpenseLineForFreight", "placeholder-bill-line",
+       [](const MsgSetRequest& rq) -> const zem_string* { return Applied(rq, 0)->GetSetCredit(0)->GetTxnLineID(); }},
+      {4, "BPCheck1", "placeholder-check",
+       [](const MsgSetRequest& rq) -> const zem_string* { return DepositLine(rq, 0)->GetPaymentTxnID(); }},
+      {4, "DepositCashBackPart", "placeholder-cash-back",
+       [](const MsgSetRequest& rq) -> const zem_string* { return DepositLine(rq, 0)->GetPaymentTxnLineID(); }},
+      {4, "Dep1", "placeholder-deposit",
+       [](const MsgSetRequest& rq) -> const zem_string* { return DepositLine(rq, 1)->GetPaymentTxnID(); }},
+      {4, "DepLine1", "placeholder-deposit-line",
+       [](const MsgSetRequest& rq) -> const zem_string* { return DepositLine(rq, 1)->GetPaymentTxnLineID(); }}}},
+    {"integration",
+     {{"<InvoiceAddRq requestID=\"1\"><InvoiceAdd defMacro=\"Inv1:TxnID\"><CustomerRef><FullName>A</FullName>"
+       "</CustomerRef><InvoiceLineAdd defMacro=\"InvoiceLineWithTheSupportContract:TxnLineID\"><Amount>120.00"
+       "</Amount></InvoiceLineAdd></InvoiceAdd></InvoiceAddRq>",
+       &AnswerInvoice},
+      {"<DataExtAddRq requestID=\"2\"><DataExtAdd><OwnerID>0</OwnerID><DataExtName>Support contract</DataExtName>"
+       "<TxnDataExtType>Invoice</TxnDataExtType><TxnID useMacro=\"Inv1:TxnID\">placeholder-invoice</TxnID>"
+       "<TxnLineID useMacro=\"InvoiceLineWithTheSupportContract\">placeholder-line</TxnLineID><DataExtValue>Gold"
+       "</DataExtValue></DataExtAdd></DataExtAddRq>",
+       nullptr},
+      {"<ClearedStatusModRq requestID=\"3\"><ClearedStatusMod><TxnID useMacro=\"Inv1\">placeholder-invoice</TxnID>"
+       "<TxnLineID useMacro=\"InvoiceLineWithTheSupportContract:TxnLineID\">placeholder-line</TxnLineID>"
+       "<ClearedStatus>Pending</ClearedStatus></ClearedStatusMod></ClearedStatusModRq>",
+       nullptr}},
+     {{0, "Inv1", "TxnID", "INV-1F3A-1714100000"},
+      {0, "InvoiceLineWithTheSupportContract", "TxnLineID", "INV-1F3A-1714100000-LINE-1000"}},
+     {{1, "Inv1", "placeholder-invoice",
+       [](const MsgSetRequest& rq) -> const zem_string* {
+           return dynamic_cast<const VDNDataExtAddRq&>(rq).GetDataExtAdd()->GetTxnID();
+       }},
+      {1, "InvoiceLineWithTheSupportContract", "placeholder-line",
+       [](const MsgSetRequest& rq) -> const zem_string* {
+           return dynamic_cast<const VDNDataExtAddRq&>(rq).GetDataExtAdd()->GetTxnLineID();
+       }},
+      {2, "Inv1", "placeholder-invoice",
+       [](const MsgSetRequest& rq) -> const zem_string* {
+           return dynamic_cast<const VDNClearedStatusModRq&>(rq).GetClearedStatusMod()->GetTxnID();
+       }},
+      {2, "InvoiceLineWithTheSupportContract", "placeholder-line",
+       [](const MsgSetRequest& rq) -> const zem_string* {
+           return dynamic_cast<const VDNClearedStatusModRq&>(rq).GetClearedStatusMod()->GetTxnLineID();
+       }}}},
+};
+
+// The calls of the road, in the order a step makes them.
+enum Stage { kParse, kExpand, kAnswer, kRegister, kStages };
+const char* const kStageNames[kStages] = {"read", "ExpandAllMacros", "answer", "AddMacroDefinitions"};
+
+enum class Call { NotMade, True, False, Threw };
+
+void PrintTo(Call call, std::ostream* os) {
+    const char* const names[] = {"not made", "true", "false", "threw"};
+    *os << names[static_cast<int>(call)];
+}
+
+struct StepRun {
+    std::unique_ptr<MsgSetRequest> request;
+    std::unique_ptr<MsgSetResponse> response;  // answers request, so goes first
+    std::string error;
+    Call calls[kStages] = {Call::NotMade, Call::NotMade, Call::NotMade, Call::NotMade};
+};
+
+struct RoadRun {
+    std::vector<StepRun> steps;
+    int failedIn = -1;                 // the stage whose call the failed allocation was in
+    long allocationsIn[kStages] = {};  // while counting, the allocations of each stage's calls
+    bool otherException = false;
+};
+
+// The road with each request's entry found and its text made, so that a run
+// allocates only in the calls it makes.
+struct PreparedStep {
+    const zemhost::RequestEntry* entry;
+    std::string xml;
+    Answer answer;
+};
+
+std::vector<PreparedStep> Prepare(const Road& road) {
+    std::vector<PreparedStep> steps;
+    for (const Step& step : road.steps) {
+        const std::string xml = step.xml;
+        steps.push_back({zemhost::FindRequest(xml.substr(1, xml.find_first_of(" >") - 1)), xml, step.answer});
+    }
+    return steps;
+}
+
+RoadRun NewRun(const std::vector<PreparedStep>& steps) {
+    RoadRun run;
+    run.steps.resize(steps.size());
+    for (StepRun& step : run.steps) step.error.reserve(256);
+    return run;
+}
+
+template <class F>
+Call Make(RoadRun& run, Stage stage, F&& call) {
+    const bool failedBefore = FailingAllocation::Failed();
+    const long countedBefore = FailingAllocation::Counted();
+    Call answer;
+    try {
+        answer = call() ? Call::True : Call::False;
+    } catch (const std::bad_alloc&) {
+        answer = Call::Threw;
+    } catch (...) {
+        run.otherException = true;
+        answer = Call::Threw;
+    }
+    run.allocationsIn[stage] += FailingAllocation::Counted() - countedBefore;
+    if (!failedBefore && FailingAllocation::Failed()) run.failedIn = stage;
+    return answer;
+}
+
+// Each step as a host takes it: a request that could not be read, expanded
+// or answered is answered with an error, and the host goes on to the next.
+void RunRoad(const std::vector<PreparedStep>& steps, RoadRun& run) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const PreparedStep& step = steps[i];
+        StepRun& out = run.steps[i];
+        out.calls[kParse] = Make(run, kParse, [&] {
+            zemhost::NewRequest made = step.entry->newRequest();
+            out.request = std::move(made.request);
+            return zemhost::FeedElement(step.xml, *made.parseable, &out.error);
+        });
+        if (out.calls[kParse] != Call::True) continue;
+        out.calls[kExpand] = Make(run, kExpand, [&] { return out.request->ExpandAllMacros(); });
+        if (out.calls[kExpand] != Call::True || !step.answer) continue;
+        out.calls[kAnswer] = Make(run, kAnswer, [&] {
+            out.response = step.entry->createResponse(*out.request);
+            step.answer(*out.request, *out.response);
+            return true;
+        });
+        if (out.calls[kAnswer] != Call::True) continue;
+        out.calls[kRegister] = Make(run, kRegister, [&] { return out.response->AddMacroDefinitions(); });
+    }
+}
+
+// What the registry holds for name: "field=identifier", "" for nothing.
+std::string Held(const char* name) {
+    const zem_string text(name);
+    MacroEntry* entry = nullptr;
+    if (!MacroManager::GetMacroManager()->ExpandMacro(&text, &entry)) return "";
+    return std::string(entry->GetField().c_str()) + "=" + entry->GetIdentifier().c_str();
+}
+
+std::string Registered(const Definition& d) { return std::string(d.field) + "=" + d.identifier; }
+
+const Definition* DefinitionOf(const Road& road, const char* name) {
+    for (const Definition& d : road.definitions)
+        if (std::string(d.name) == name) return &d;
+    return nullptr;
+}
+
+std::string ValueOf(const Use& use, const StepRun& step) {
+    const zem_string* value = use.value(*step.request);
+    return value ? value->c_str() : "<null>";
+}
+
+// Every call answered true, every name registered as its answer gave it,
+// every use of one expanded to it.
+void ExpectWhole(const Road& road, const RoadRun& run) {
+    EXPECT_FALSE(run.otherException);
+    for (size_t i = 0; i < road.steps.size(); ++i) {
+        const StepRun& step = run.steps[i];
+        EXPECT_EQ(Call::True, step.calls[kParse]) << "step " << i << ": " << step.error;
+        EXPECT_EQ(Call::True, step.calls[kExpand]) << "step " << i;
+        const Call answered = road.steps[i].answer ? Call::True : Call::NotMade;
+        EXPECT_EQ(answered, step.calls[kAnswer]) << "step " << i;
+        EXPECT_EQ(answered, step.calls[kRegister]) << "step " << i;
+    }
+    for (const Definition& d : road.definitions) EXPECT_EQ(Registered(d), Held(d.name)) << d.name;
+    for (const Use& use : road.uses) {
+        const StepRun& step = run.steps[use.step];
+        if (step.calls[kParse] != Call::True) continue;
+        const Definition* d = DefinitionOf(road, use.name);
+        EXPECT_EQ(d ? d->identifier : use.sent, ValueOf(use, step)) << use.name;
+    }
+}
+
+// Nothing reported registered or expanded that was not: a name the registry
+// holds holds its whole identifier, and all of a step's names are held when
+// its AddMacroDefinitions answered true; a value is what was sent or the
+// whole identifier, and the identifier when its name was held as its
+// ExpandAllMacros answered true.
+void ExpectConsistent(const Road& road, const RoadRun& run) {
+    EXPECT_FALSE(run.otherException);
+    for (const Definition& d : road.definitions) {
+        const std::string held = Held(d.name);
+        if (run.steps[d.step].calls[kRegister] == Call::True) {
+            EXPECT_EQ(Registered(d), held) << d.name << ": answered registered";
+        } else if (!held.empty()) {
+            EXPECT_EQ(Registered(d), held) << d.name;
+        }
+    }
+    for (const Use& use : road.uses) {
+        const StepRun& step = run.steps[use.step];
+        if (step.calls[kParse] != Call::True) continue;
+        const std::string value = ValueOf(use, step);
+        const Definition* d = DefinitionOf(road, use.name);
+        if (!d) {
+            EXPECT_EQ("", Held(use.name)) << use.name;
+            EXPECT_EQ(use.sent, value) << use.name;
+        } else if (step.calls[kExpand] == Call::True && !Held(use.name).empty()) {
+            EXPECT_EQ(d->identifier, value) << use.name << ": held, and expanded";
+        } else if (value != use.sent) {
+            EXPECT_EQ(d->identifier, value) << use.name;
+        }
+    }
+}
+
+class MacroRoadAllocation : public ::testing::TestWithParam<Road> {};
+
+// Each allocation in turn fails while requests that define macros are read
+// and answered and their definitions registered, and while later requests
+// that use them are read and expanded.
+TEST_P(MacroRoadAllocation, FailureAnywhereRegistersAndExpandsOnlyWholeIdentifiers) {
+    if (!FailingAllocation::Possible()) GTEST_SKIP() << "operator new is not the program's here";
+    zemtest::LogCapture log;
+    const Road& road = GetParam();
+    for (const Use& use : road.uses) {
+        const Definition* d = DefinitionOf(road, use.name);
+        ASSERT_TRUE(!d || d->step < use.step) << use.name << " is used before it is defined";
+    }
+    const std::vector<PreparedStep> steps = Prepare(road);
+    for (const PreparedStep& step : steps) ASSERT_NE(nullptr, step.entry) << step.xml;
+    MacroManager* registry = MacroManager::GetMacroManager();
+
+    // Once to fill what is made on first use, once to count.
+    {
+        registry->Clear();
+        RoadRun warm = NewRun(steps);
+        RunRoad(steps, warm);
+        ExpectWhole(road, warm);
+        EXPECT_TRUE(log.entries.empty()) << log.entries.front().message;
+    }
+    if (HasFailure()) return;
+    long count;
+    {
+        registry->Clear();
+        RoadRun counted = NewRun(steps);
+        {
+            CountingAllocation counting;
+            RunRoad(steps, counted);
+            count = FailingAllocation::Counted();
+        }
+        ExpectWhole(road, counted);
+        // The sweep is there to reach these.
+        EXPECT_GT(counted.allocationsIn[kRegister], 0);
+        EXPECT_GT(counted.allocationsIn[kExpand], 0);
+        for (int stage = 0; stage < kStages; ++stage)
+            RecordProperty(std::string("allocations in ") + kStageNames[stage],
+                           static_cast<int>(counted.allocationsIn[stage]));
+    }
+    ASSERT_GT(count, 0);
+    RecordProperty("allocations", static_cast<int>(count));
+
+    long failures[kStages] = {};
+    for (long n = 0; n <= count; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
+        registry->Clear();
+        log.entries.clear();
+        bool failed;
+        {
+            RoadRun run = NewRun(steps);
+            {
+                FailingAllocation failing(n);
+                RunRoad(steps, run);
+                failed = FailingAllocation::Failed();
+            }
+            if (n == count) {
+                EXPECT_FALSE(failed) << "the count is the same every time";
+                ExpectWhole(road, run);
+                break;
+            }
+            ASSERT_TRUE(failed) << "the count is the same every time";
+            ASSERT_GE(run.failedIn, 0);
+            ++failures[run.failedIn];
+            ExpectConsistent(road, run);
+        }
+        // The next message set goes as usual.
+        registry->Clear();
+        RoadRun again = NewRun(steps);
+        RunRoad(steps, again);
+        ExpectWhole(road, again);
+        if (HasFailure()) break;
+    }
+    if (HasFailure()) return;
+    for (int stage = 0; stage < kStages; ++stage)
+        RecordProperty(std::string("failures in ") + kStageNames[stage], static_cast<int>(failures[stage]));
+    EXPECT_GT(failures[kRegister], 0);
+    EXPECT_GT(failures[kExpand], 0);
+}
+
+std::string RoadName(const ::testing::TestParamInfo<Road>& info) { return info.param.subsystem; }
+
+INSTANTIATE_TEST_SUITE_P(Subsystems, MacroRoadAllocation, ::testing::ValuesIn(kRoads), RoadName);
 
 }  // namespace
