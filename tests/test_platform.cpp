@@ -864,6 +864,37 @@ TEST_F(MacroManagerTest, ReservedNameCountsAsDefinedUntilItsDefinition) {
     EXPECT_TRUE(mm->ReserveNameForUse(name));
 }
 
+// A name is all of its bytes, as a host's own parser may hand it: one that
+// holds a NUL is neither the name before the NUL nor takes it.
+TEST_F(MacroManagerTest, ANameHoldingANulIsNotTheNameBeforeIt) {
+    ASSERT_TRUE(mm->AddMacroDefinition(zem_string("TxnID"), zem_string("Reg"), zem_string("T-1")));
+    ASSERT_TRUE(mm->ReserveNameForUse(zem_string("Held")));
+    const std::string names[] = {std::string("Reg\0x", 5), std::string("Reg\0", 4), std::string("Held\0x", 6),
+                                 std::string("Est2\0x", 6)};
+    for (const std::string& bytes : names) {
+        SCOPED_TRACE(bytes.c_str());
+        const zem_string name(bytes.data(), static_cast<int>(bytes.size()));
+        MacroEntry* entry = nullptr;
+        EXPECT_FALSE(mm->ExpandMacro(&name, &entry));
+        EXPECT_EQ(nullptr, entry);
+        EXPECT_FALSE(mm->MacroNameDefined(name));
+        EXPECT_TRUE(mm->MacroNameInvalid(name));
+        EXPECT_FALSE(mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("T-2")));
+        EXPECT_TRUE(mm->ReserveNameForUse(name)) << "a name of its own, not yet taken";
+        EXPECT_TRUE(mm->MacroNameDefined(name));
+    }
+    MacroEntry* entry = nullptr;
+    const zem_string defined("Reg");
+    ASSERT_TRUE(mm->ExpandMacro(&defined, &entry));
+    EXPECT_STREQ("T-1", entry->GetIdentifier().c_str());
+    const zem_string held("Held");
+    EXPECT_FALSE(mm->ExpandMacro(&held, &entry)) << "still only reserved";
+    const zem_string fresh("Est2");
+    EXPECT_FALSE(mm->MacroNameDefined(fresh)) << "reserving \"Est2\\0x\" left it free";
+    EXPECT_TRUE(mm->ReserveNameForUse(fresh));
+    EXPECT_TRUE(mm->AddMacroDefinition(zem_string("TxnID"), fresh, zem_string("T-3")));
+}
+
 // Hosts that parse on several threads use the one registry from all of
 // them; each thread's names stay its own and every answer stays right.
 TEST_F(MacroManagerTest, ThreadsDefineAndExpandAtOnce) {
