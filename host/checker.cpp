@@ -39,6 +39,9 @@
 // or when no FILE is given, or when the output could not be written (said
 // on standard error); else 1 when any request could not be read, else
 // 0 (also after --help). Invalid requests are not a failure of the checker.
+// SIGPIPE keeps the action it was started with: by default a reader that
+// leaves the pipe ends the checker, as it ends any filter; ignored, the
+// write fails and counts as lost output.
 
 #include "check.h"
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <errno.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -353,48 +356,121 @@ TEST(ZemString, KeepsItsBlockWhenRefilled) {
 }
 
 #if defined(__linux__)
-// n bytes of 'a' and a NUL, of which only a few MiB are real memory: one
-// block of a memory file mapped again and again end to end.
+// n bytes of 'a' and a NUL, of which only a few MiB are ever real memory.
+// The bytes lie in a reserved range that is mapped two blocks at a time:
+// reading an unmapped block faults, and the fault handler maps it (every
+// block is the one block of a memory file, filled once) and unmaps the block
+// before the one read last. A mapping counts as resident for each place it
+// is mapped, so a text mapped whole would make the process as large as the
+// text, however few pages it shares.
 class LongText {
 public:
     explicit LongText(std::size_t n) {
-        const std::size_t block = 2 << 20;
-        blocks_ = n / block + 1;
-        size_ = blocks_ * block + block;
+        blocks_ = (n + kBlock - 1) / kBlock;
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        size_ = blocks_ * kBlock + page;
         void* base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) return;
         base_ = static_cast<char*>(base);
-        const int fd = memfd_create("zemtest-long-text", 0);
-        if (fd < 0 || ftruncate(fd, static_cast<off_t>(block)) != 0) return;
-        void* first = mmap(base_, block, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
-        if (first == MAP_FAILED) return;
-        std::memset(first, 'a', block);
-        for (std::size_t i = 1; i < blocks_; ++i) {
-            if (mmap(base_ + i * block, block, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) return;
-        }
-        close(fd);
-        // The end: a NUL right after the n bytes, in plain zeroed memory.
-        char* tail = base_ + blocks_ * block;
-        if (mmap(tail, block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
-            MAP_FAILED) {
+        fd_ = memfd_create("zemtest-long-text", 0);
+        if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(kBlock)) != 0) return;
+        void* block = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        if (block == MAP_FAILED) return;
+        std::memset(block, 'a', kBlock);
+        munmap(block, kBlock);
+        // The end: a NUL right after the n bytes, in a zeroed page of its own.
+        char* tail = base_ + blocks_ * kBlock;
+        if (mmap(tail, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) return;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_sigaction = &OnFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        active_ = this;
+        if (sigaction(SIGSEGV, &action, &previous_) != 0) {
+            active_ = nullptr;
             return;
         }
-        text_ = tail - n;
+        end_ = tail;
+        length_ = n;
     }
     ~LongText() {
+        if (active_ == this) {
+            sigaction(SIGSEGV, &previous_, nullptr);
+            active_ = nullptr;
+        }
         if (base_) munmap(base_, size_);
+        if (fd_ >= 0) close(fd_);
     }
     LongText(const LongText&) = delete;
     LongText& operator=(const LongText&) = delete;
 
-    const char* text() const { return text_; }  // null when it could not be mapped
+    // The last length bytes, with the NUL after them; null when the text
+    // could not be mapped or is shorter.
+    const char* Of(std::size_t length) const { return end_ && length <= length_ ? end_ - length : nullptr; }
+
+    // Unmaps the blocks mapped and starts counting the blocks mapped anew.
+    void Restart() {
+        for (std::size_t* held : {&older_, &newer_}) {
+            if (*held != kNone) Unmap(*held);
+            *held = kNone;
+        }
+        mapped_ = 0;
+    }
+    // Blocks mapped since Restart: a reader that reads each byte once maps
+    // each block of what it reads once.
+    std::size_t Mapped() const { return mapped_; }
+    // The blocks that the last length bytes lie in.
+    std::size_t BlocksOf(std::size_t length) const {
+        return blocks_ - static_cast<std::size_t>(end_ - length - base_) / kBlock;
+    }
 
 private:
+    static constexpr std::size_t kBlock = std::size_t(2) << 20;
+    static constexpr std::size_t kNone = ~std::size_t(0);
+
+    static void OnFault(int, siginfo_t* info, void*) {
+        const int saved = errno;
+        LongText* self = active_;
+        const char* at = static_cast<const char*>(info->si_addr);
+        const bool text = self && at >= self->base_ && at < self->end_;
+        if (!text || !self->Map(static_cast<std::size_t>(at - self->base_) / kBlock)) {
+            // Not a read of the text: the fault comes again when the handler
+            // returns, and goes to whatever took it before.
+            if (self) sigaction(SIGSEGV, &self->previous_, nullptr);
+        }
+        errno = saved;
+    }
+
+    // Maps block i; the block before the one mapped last goes, so that a
+    // read across the border of two blocks finds both.
+    bool Map(std::size_t i) {
+        if (mmap(base_ + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_, 0) == MAP_FAILED)
+            return false;
+        ++mapped_;
+        if (older_ != kNone) Unmap(older_);
+        older_ = newer_;
+        newer_ = i;
+        return true;
+    }
+    void Unmap(std::size_t i) {
+        mmap(base_ + i * kBlock, kBlock, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+    }
+
+    static LongText* active_;
+    struct sigaction previous_;
     char* base_ = nullptr;
     std::size_t blocks_ = 0;
     std::size_t size_ = 0;
-    const char* text_ = nullptr;
+    int fd_ = -1;
+    const char* end_ = nullptr;
+    std::size_t length_ = 0;
+    std::size_t older_ = kNone;
+    std::size_t newer_ = kNone;
+    std::size_t mapped_ = 0;
 };
+
+LongText* LongText::active_ = nullptr;
 
 bool UnderValgrind() {
     const char* preload = std::getenv("LD_PRELOAD");
@@ -406,23 +482,37 @@ TEST(ZemString, RefusesATextPastTheIntRangeInsteadOfWrapping) {
     if (UnderValgrind()) GTEST_SKIP() << "too slow under valgrind";
     static_assert(zem_string::kMaxLength == INT_MAX, "lengths are ints");
     const std::size_t max = static_cast<std::size_t>(INT_MAX);
-    LongText over(max + 1);
-    LongText wraps((std::size_t(1) << 32) + 5);  // as an int, 5
-    ASSERT_NE(nullptr, over.text()) << "could not map the text";
-    ASSERT_NE(nullptr, wraps.text()) << "could not map the text";
+    const std::size_t wraps = (std::size_t(1) << 32) + 5;  // as an int, 5
+    LongText text(wraps);
+    ASSERT_NE(nullptr, text.Of(wraps)) << "could not map the text";
 
-    EXPECT_THROW(zem_string{over.text()}, std::length_error);
-    EXPECT_THROW(zem_string{wraps.text()}, std::length_error);
+    // Each is refused having read its text at most once: before it copies
+    // anything.
+    struct Row {
+        const char* label;
+        std::size_t length;
+        std::function<void(const char*)> take;
+    };
     zem_string appended("kept");
-    EXPECT_THROW(appended.append(wraps.text()), std::length_error);
-    EXPECT_THROW(appended.append(over.text()), std::length_error);
-    EXPECT_STREQ("kept", appended.c_str()) << "a refused append changes nothing";
     zem_string replaced("kept");
-    EXPECT_THROW(replaced.replace(over.text()), std::length_error);
-    EXPECT_STREQ("kept", replaced.c_str());
-    // Together past the limit, though each alone is within it.
     zem_string two("ab");
-    EXPECT_THROW(two.append(over.text() + 2), std::length_error);
+    const Row rows[] = {
+        {"constructed, one past", max + 1, [](const char* t) { zem_string{t}; }},
+        {"constructed, wrapping", wraps, [](const char* t) { zem_string{t}; }},
+        {"appended, wrapping", wraps, [&](const char* t) { appended.append(t); }},
+        {"appended, one past", max + 1, [&](const char* t) { appended.append(t); }},
+        {"replaced", max + 1, [&](const char* t) { replaced.replace(t); }},
+        // Together past the limit, though each alone is within it.
+        {"appended to two bytes", max - 1, [&](const char* t) { two.append(t); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        text.Restart();
+        EXPECT_THROW(row.take(text.Of(row.length)), std::length_error);
+        EXPECT_LE(text.Mapped(), text.BlocksOf(row.length)) << "the text was read again: copied before refused";
+    }
+    EXPECT_STREQ("kept", appended.c_str()) << "a refused append changes nothing";
+    EXPECT_STREQ("kept", replaced.c_str());
     EXPECT_EQ(2, two.length());
 }
 #endif
@@ -862,6 +952,37 @@ TEST_F(MacroManagerTest, ReservedNameCountsAsDefinedUntilItsDefinition) {
     mm->Clear();
     EXPECT_FALSE(mm->MacroNameDefined(name));
     EXPECT_TRUE(mm->ReserveNameForUse(name));
+}
+
+// A name is all of its bytes, as a host's own parser may hand it: one that
+// holds a NUL is neither the name before the NUL nor takes it.
+TEST_F(MacroManagerTest, ANameHoldingANulIsNotTheNameBeforeIt) {
+    ASSERT_TRUE(mm->AddMacroDefinition(zem_string("TxnID"), zem_string("Reg"), zem_string("T-1")));
+    ASSERT_TRUE(mm->ReserveNameForUse(zem_string("Held")));
+    const std::string names[] = {std::string("Reg\0x", 5), std::string("Reg\0", 4), std::string("Held\0x", 6),
+                                 std::string("Est2\0x", 6)};
+    for (const std::string& bytes : names) {
+        SCOPED_TRACE(bytes.c_str());
+        const zem_string name(bytes.data(), static_cast<int>(bytes.size()));
+        MacroEntry* entry = nullptr;
+        EXPECT_FALSE(mm->ExpandMacro(&name, &entry));
+        EXPECT_EQ(nullptr, entry);
+        EXPECT_FALSE(mm->MacroNameDefined(name));
+        EXPECT_TRUE(mm->MacroNameInvalid(name));
+        EXPECT_FALSE(mm->AddMacroDefinition(zem_string("TxnID"), name, zem_string("T-2")));
+        EXPECT_TRUE(mm->ReserveNameForUse(name)) << "a name of its own, not yet taken";
+        EXPECT_TRUE(mm->MacroNameDefined(name));
+    }
+    MacroEntry* entry = nullptr;
+    const zem_string defined("Reg");
+    ASSERT_TRUE(mm->ExpandMacro(&defined, &entry));
+    EXPECT_STREQ("T-1", entry->GetIdentifier().c_str());
+    const zem_string held("Held");
+    EXPECT_FALSE(mm->ExpandMacro(&held, &entry)) << "still only reserved";
+    const zem_string fresh("Est2");
+    EXPECT_FALSE(mm->MacroNameDefined(fresh)) << "reserving \"Est2\\0x\" left it free";
+    EXPECT_TRUE(mm->ReserveNameForUse(fresh));
+    EXPECT_TRUE(mm->AddMacroDefinition(zem_string("TxnID"), fresh, zem_string("T-3")));
 }
 
 // Hosts that parse on several threads use the one registry from all of

@@ -784,6 +784,36 @@ TEST_F(SalesMacroUseTest, AppliedTxnIDExpandsFromAnEarlierDefinition) {
     }
 }
 
+// A host's own parser may hand a use whose name holds a NUL; the name is all
+// of its bytes, so it does not expand to what the name before the NUL does.
+TEST_F(SalesMacroUseTest, AUseWhoseNameHoldsANulDoesNotExpand) {
+    ASSERT_TRUE(Registry()->AddMacroDefinition(zem_string("TxnID"), zem_string("Reg"), zem_string("T-REG")));
+    struct Row {
+        std::string use;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"Reg", "T-REG"},
+        {std::string("Reg\0x", 5), "PARSED"},
+        {std::string("Reg\0:TxnID", 10), "PARSED"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.use.c_str());
+        VDNReceivePaymentAddRq rq;
+        SAXParseable* add = rq.HandleAggregate(TAG_ReceivePaymentAdd);
+        ASSERT_NE(nullptr, add);
+        SAXParseable* applied = add->HandleAggregate(TAG_AppliedToTxnAdd);
+        ASSERT_NE(nullptr, applied);
+        zemtest::Feed(*applied, TAG_TxnID, "PARSED");
+        const zem_string use(row.use.data(), static_cast<int>(row.use.size()));
+        applied->HandleAttribute(TAG_useMacro, &use);
+        applied->HandleEnd(TAG_AppliedToTxnAdd);
+        add->HandleEnd(TAG_ReceivePaymentAdd);
+        EXPECT_TRUE(rq.ExpandAllMacros());
+        EXPECT_EQ(AppliedTxnID(rq), row.expected);
+    }
+}
+
 // =============================================================================
 // Validation order
 // =============================================================================

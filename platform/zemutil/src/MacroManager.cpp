@@ -1,5 +1,7 @@
 #include <zemutil/MacroManager.h>
 
+#include <cstddef>
+#include <string>
 #include <utility>
 
 namespace {
@@ -7,6 +9,9 @@ namespace {
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+// A name is all of its bytes: one that holds a NUL is not the name before it.
+std::string Key(const zem_string& name) { return std::string(name.c_str(), static_cast<std::size_t>(name.length())); }
 
 }  // namespace
 
@@ -44,7 +49,7 @@ bool MacroManager::DecomposeMacro(const zem_string* text, zem_string& name, zem_
 bool MacroManager::IsDefined(const std::string& key) const { return definitions_.count(key) != 0; }
 
 bool MacroManager::MacroNameDefined(const zem_string& name) const {
-    const std::string key(name.c_str());
+    const std::string key = Key(name);
     std::lock_guard<std::mutex> lock(mutex_);
     return IsDefined(key) || reserved_.count(key) != 0;
 }
@@ -61,7 +66,7 @@ bool MacroManager::MacroNameInvalid(const zem_string& name) const {
 }
 
 bool MacroManager::ReserveNameForUse(const zem_string& name) {
-    const std::string key(name.c_str());
+    const std::string key = Key(name);
     std::lock_guard<std::mutex> lock(mutex_);
     if (IsDefined(key)) return false;
     return reserved_.insert(key).second;
@@ -72,7 +77,7 @@ bool MacroManager::AddMacroDefinition(const zem_string& field, const zem_string&
     // Length is the definer's question (MacroNameTooLong), not a condition of
     // registering: a valid name of any length is taken.
     if (MacroNameInvalid(name)) return false;
-    const std::string key(name.c_str());
+    const std::string key = Key(name);
     MacroEntry entry(field, identifier);  // copied outside the lock
     std::lock_guard<std::mutex> lock(mutex_);
     if (IsDefined(key)) return false;
@@ -84,7 +89,7 @@ bool MacroManager::AddMacroDefinition(const zem_string& field, const zem_string&
 bool MacroManager::ExpandMacro(const zem_string* name, MacroEntry** entry) {
     if (entry) *entry = nullptr;
     if (!name || !entry) return false;
-    const std::string key(name->c_str());
+    const std::string key = Key(*name);
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = definitions_.find(key);
     if (found == definitions_.end()) return false;

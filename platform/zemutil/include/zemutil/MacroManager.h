@@ -44,7 +44,7 @@ public:
 
     // Defined or reserved.
     bool MacroNameDefined(const zem_string& name) const;
-    // More than kMaxNameLength characters.
+    // More than kMaxNameLength bytes.
     bool MacroNameTooLong(const zem_string& name) const;
     // A valid name is ASCII letters, digits and "_", starting with a letter or
     // "_"; the empty name is invalid.
