@@ -955,5 +955,34 @@ class ValueKindDocsTest(unittest.TestCase):
         self.assertEqual(sorted(seen), sorted(VALUE_KINDS))
 
 
+class MacroDocsTest(unittest.TestCase):
+    """README's macro table agrees with the project schemas, shapes expanded."""
+
+    def test_the_readme_gives_each_defining_and_using_element_its_fields(self):
+        model = zemgen.load(real_schemas(), ROOT)
+        registered = {}
+        for k in model.classes.values():
+            if k.registers is not None:
+                registered.setdefault(k.registers.element, set()).update(k.registers.identifiers)
+        want = {}
+        for k in model.classes.values():
+            if k.defines or k.uses:
+                defines, uses = want.setdefault(k.element, (set(), set()))
+                if k.defines:
+                    defines.update(registered.get(k.element, {"(nothing registers it)"}))
+                if k.uses:
+                    # A use goes with the value handled just before it: any value the class parses.
+                    uses.update(f.name for f in k.values if f.tag is not None)
+        got = {}
+        for cells in markdown_table("README.md", "### Macros"):
+            element = re.fullmatch(r"`(\w+)`", cells[0]).group(1)
+            self.assertNotIn(element, got)
+            got[element] = (set(re.findall(r"`(\w+)`", cells[1])), set(re.findall(r"`(\w+)`", cells[2])))
+        self.assertEqual(sorted(got), sorted(want))
+        for element, row in want.items():
+            with self.subTest(element):
+                self.assertEqual(got[element], row)
+
+
 if __name__ == "__main__":
     unittest.main()

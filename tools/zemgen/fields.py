@@ -70,7 +70,11 @@ class FieldEmitter:
         tag = "tag %d" % f.tag if f.tag is not None else "not parsed"
         # The installed header cites the element, not the schema line.
         name = f.name if f.role == "attribute" else "<%s>" % f.name
-        return "// %s (%s): %s" % (name, tag, self.what(f))
+        out = "// %s (%s): %s" % (name, tag, self.what(f))
+        if f.flag("numbered-add"):
+            out += ("\n// Add numbers its copy by its 0-based place, which macro definitions match;"
+                    ' Create leaves "0" until SetSequenceNumber.')
+        return out
 
     def what(self, f: Field) -> str:
         return f.type

@@ -842,6 +842,7 @@ public:
     int GetNumLines() const;
     VDNLineRetBase* GetLine(int index) const;
     // <Bolt> (tag 13): entry of mixed list Line
+    // Add numbers its copy by its 0-based place, which macro definitions match; Create leaves "0" until SetSequenceNumber.
     VDNBoltRet* CreateBolt();
     void AddBolt(const VDNBoltRet& value);
 
