@@ -697,6 +697,9 @@ TEST_F(MacroTest, LinesNumberedAlikeRegisterInListOrder) {
         {"a group between", {"group", "3", "3"}, "3", "L-1", 0},
         {"a line without a number", {nullptr, "0"}, "0", "L-1", 0},
         {"refused by every line of the number", {"1", "0", "1"}, "1", nullptr, 2},
+        {"numbered by position", {"0", "1", "2"}, "1", "L-1", 0},
+        {"numbered by position, a group at the number", {"0", "group", "2"}, "1", nullptr, 0},
+        {"numbered by position, a number past the lines", {"0", "1"}, "5", nullptr, 0},
     };
     for (const Row& row : rows) {
         for (const bool road : {false, true}) {
@@ -743,6 +746,13 @@ TEST_F(MacroTest, AddDefinitionsAsksOnlyTheLinesADefinitionCanBeMeantFor) {
     EXPECT_EQ("L-0", Expanded("N0"));
     EXPECT_EQ("<undefined>", Expanded("N1"));
     EXPECT_EQ(1, ret.Asked()) << "one question, not one per line for each definition";
+
+    registry->Clear();
+    HeaderRet added;
+    for (int i = 0; i < lines; ++i) added.AddLine(LineRet(("A-" + std::to_string(i)).c_str()));
+    EXPECT_TRUE(macro::AddDefinitions(&added, &rq));
+    EXPECT_EQ("A-49", Expanded("N49"));
+    EXPECT_EQ(lines, added.Asked()) << "lines numbered by position: one question each";
 }
 
 // ---- AddDefinitions --------------------------------------------------------------

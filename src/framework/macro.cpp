@@ -5,7 +5,6 @@
 #include <zemutil/Log.h>
 #include <zemutil/MacroManager.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -38,22 +37,6 @@ void DeleteEntry(MacroMap& map, MacroMap::iterator it) {
     map.erase(it);
     delete key;
     delete name;
-}
-
-struct ByHash {
-    bool operator()(const std::pair<std::uint64_t, std::size_t>& entry, std::uint64_t hash) const {
-        return entry.first < hash;
-    }
-    bool operator()(std::uint64_t hash, const std::pair<std::uint64_t, std::size_t>& entry) const {
-        return hash < entry.first;
-    }
-};
-
-std::uint64_t Hash(const zem_string& text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    const char* bytes = text.c_str();
-    for (int i = 0; i < text.length(); ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-    return hash;
 }
 
 }  // namespace
@@ -178,19 +161,42 @@ zem_string SequenceText(std::size_t position) {
     return zem_string(first, static_cast<int>(digits + sizeof digits - first));
 }
 
-void Table::Add(const zem_string& sequence, std::size_t position) { entries_.emplace_back(Hash(sequence), position); }
-
-void Table::Seal() {
-    std::sort(entries_.begin(), entries_.end());
-    positions_.reserve(entries_.size());
-    for (const auto& entry : entries_) positions_.push_back(entry.second);
+long Table::Position(const zem_string& sequence) {
+    const int length = sequence.length();
+    if (length == 0 || length > 9) return -1;
+    const char* digits = sequence.c_str();
+    if (digits[0] == '0' && length > 1) return -1;  // SequenceText writes no leading zero
+    long position = 0;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char digit = static_cast<unsigned char>(digits[i]);
+        if (digit < '0' || digit > '9') return -1;
+        position = position * 10 + (digit - '0');
+    }
+    return position;
 }
 
-std::pair<const std::size_t*, const std::size_t*> Table::Candidates(const zem_string& sequence) const {
-    const std::uint64_t hash = Hash(sequence);
-    const auto range = std::equal_range(entries_.begin(), entries_.end(), hash, ByHash());
-    const std::size_t* first = positions_.data() + (range.first - entries_.begin());
-    return {first, first + (range.second - range.first)};
+void Table::File(const zem_string& sequence, std::size_t position) { added_.emplace_back(Hash(sequence), position); }
+
+// A counting sort into a power of two of buckets, at least twice the
+// entries: linear, and stable, so each bucket keeps list order.
+void Table::Seal() {
+    std::size_t buckets = 1;
+    while (buckets < 2 * added_.size()) buckets *= 2;
+    mask_ = buckets - 1;
+    starts_.assign(buckets + 1, 0);
+    for (const auto& entry : added_) ++starts_[(static_cast<std::size_t>(entry.first) & mask_) + 1];
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) starts_[bucket + 1] += starts_[bucket];
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    filed_.resize(added_.size());
+    for (const auto& entry : added_) filed_[next[static_cast<std::size_t>(entry.first) & mask_]++] = entry;
+    std::vector<std::pair<std::uint64_t, std::size_t>>().swap(added_);
+}
+
+std::uint64_t Table::Hash(const zem_string& text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const char* bytes = text.c_str();
+    for (int i = 0; i < text.length(); ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+    return hash;
 }
 
 bool AddDefinitions(bool hasResult, const MacroMap* map, const Registrar& registrar) {

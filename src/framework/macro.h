@@ -136,20 +136,59 @@ struct Access {
     }
 };
 
-// The positions of a list's entries that can register a definition, by a
-// hash of their sequence number, in list order within one hash: an entry
-// whose number differs from a definition's answers false, so only these need
-// asking. A collision only costs a question.
+// The positions of a list's entries that can register a definition, by
+// their sequence numbers: an entry whose number differs from a definition's
+// answers false, so only these need asking. Where every such entry holds the
+// number of its own position, as Add<Line>Ret and parsing number them, the
+// position a definition names is the one to ask and nothing is filed;
+// otherwise the entries are filed by a hash of their number into buckets, in
+// list order within a bucket, and a collision only costs a question.
 class Table {
 public:
-    void Add(const zem_string& sequence, std::size_t position);
-    void Seal();
-    // The positions filed under sequence's hash, in ascending order.
-    std::pair<const std::size_t*, const std::size_t*> Candidates(const zem_string& sequence) const;
+    // each(visit) calls visit(sequence, position) for every entry that can
+    // register, in list order; it is called twice where the entries are not
+    // numbered by position.
+    template <class Each>
+    void Build(const Each& each) {
+        each([this](const zem_string& sequence, std::size_t position) {
+            if (position >= size_) size_ = position + 1;
+            if (Position(sequence) != static_cast<long>(position)) byPosition_ = false;
+        });
+        if (byPosition_) return;
+        each([this](const zem_string& sequence, std::size_t position) { File(sequence, position); });
+        Seal();
+    }
+
+    // Hands ask the positions whose entries may hold sequence, in ascending
+    // order, until it answers true; answers whether one did.
+    template <class Ask>
+    bool AskEach(const zem_string& sequence, const Ask& ask) const {
+        if (byPosition_) {
+            const long position = Position(sequence);
+            return position >= 0 && static_cast<std::size_t>(position) < size_ &&
+                   ask(static_cast<std::size_t>(position));
+        }
+        const std::uint64_t hash = Hash(sequence);
+        const std::size_t bucket = static_cast<std::size_t>(hash) & mask_;
+        for (std::size_t at = starts_[bucket]; at < starts_[bucket + 1]; ++at)
+            if (filed_[at].first == hash && ask(filed_[at].second)) return true;
+        return false;
+    }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::size_t>> entries_;
-    std::vector<std::size_t> positions_;
+    // The 0-based position whose decimal text, as SequenceText writes it, is
+    // sequence; -1 for any other text.
+    static long Position(const zem_string& sequence);
+    static std::uint64_t Hash(const zem_string& text);
+    void File(const zem_string& sequence, std::size_t position);
+    void Seal();
+
+    bool byPosition_ = true;
+    std::size_t size_ = 0;                                      // past the last position visited
+    std::vector<std::pair<std::uint64_t, std::size_t>> added_;  // hash and position, in list order
+    std::vector<std::pair<std::uint64_t, std::size_t>> filed_;  // the same, bucket by bucket
+    std::vector<std::size_t> starts_;                           // where each bucket begins in filed_
+    std::size_t mask_ = 0;
 };
 
 // The tables of one AddMacroDefinitions, one per list, made when a definition
@@ -163,7 +202,6 @@ public:
         tables_.emplace_back(list, Table());
         Table& table = tables_.back().second;
         fill(table);
-        table.Seal();
         return table;
     }
 
@@ -245,17 +283,18 @@ bool OfferTo(const Lines<T, Kinds...>& lines, const Key& key) {
     }
     if (!key.sequence) return false;
     const Table& table = key.offers->For(&list, [&list](Table& filling) {
-        for (std::size_t at = 0; at < list.size(); ++at) {
-            if (!list[at]) continue;
-            const zem_string* sequence = nullptr;
-            (void)(false || ... || SequenceOf<Kinds>(*list[at], sequence));
-            if (sequence) filling.Add(*sequence, at);  // a null number matches no definition
-        }
+        filling.Build([&list](const auto& visit) {
+            for (std::size_t at = 0; at < list.size(); ++at) {
+                if (!list[at]) continue;
+                const zem_string* sequence = nullptr;
+                (void)(false || ... || SequenceOf<Kinds>(*list[at], sequence));
+                if (sequence) visit(*sequence, at);  // a null number matches no definition
+            }
+        });
     });
-    const auto candidates = table.Candidates(*key.sequence);
-    for (const std::size_t* at = candidates.first; at != candidates.second; ++at)
-        if (list[*at]->AddToMacroMap(key.field, key.kind, key.sequence, key.name)) return true;
-    return false;
+    return table.AskEach(*key.sequence, [&list, &key](std::size_t at) {
+        return list[at]->AddToMacroMap(key.field, key.kind, key.sequence, key.name);
+    });
 }
 
 // Asks each single child or list in order; true at the first that registers.
