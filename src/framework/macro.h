@@ -195,13 +195,14 @@ private:
 // first reaches the list: a result's lines cannot change during the call.
 class Offers {
 public:
-    template <class Fill>
-    const Table& For(const void* list, const Fill& fill) {
+    // each is as Table::Build takes it.
+    template <class Each>
+    const Table& For(const void* list, const Each& each) {
         for (auto& table : tables_)
             if (table.first == list) return table.second;
         tables_.emplace_back(list, Table());
         Table& table = tables_.back().second;
-        fill(table);
+        table.Build(each);
         return table;
     }
 
@@ -282,15 +283,13 @@ bool OfferTo(const Lines<T, Kinds...>& lines, const Key& key) {
         return false;
     }
     if (!key.sequence) return false;
-    const Table& table = key.offers->For(&list, [&list](Table& filling) {
-        filling.Build([&list](const auto& visit) {
-            for (std::size_t at = 0; at < list.size(); ++at) {
-                if (!list[at]) continue;
-                const zem_string* sequence = nullptr;
-                (void)(false || ... || SequenceOf<Kinds>(*list[at], sequence));
-                if (sequence) visit(*sequence, at);  // a null number matches no definition
-            }
-        });
+    const Table& table = key.offers->For(&list, [&list](const auto& visit) {
+        for (std::size_t at = 0; at < list.size(); ++at) {
+            if (!list[at]) continue;
+            const zem_string* sequence = nullptr;
+            (void)(false || ... || SequenceOf<Kinds>(*list[at], sequence));
+            if (sequence) visit(*sequence, at);  // a null number matches no definition
+        }
     });
     return table.AskEach(*key.sequence, [&list, &key](std::size_t at) {
         return list[at]->AddToMacroMap(key.field, key.kind, key.sequence, key.name);

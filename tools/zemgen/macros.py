@@ -60,6 +60,13 @@ class MacroFeature:
         return k.defines or k.uses or k.owns_map or k.registers is not None or bool(k.expanding) or any(
             f.flag("numbered") or f.flag("numbered-add") for f in k.fields)
 
+    @property
+    def declares_members(self) -> bool:
+        """Whether the class's declaration names a type of macro_members.h:
+        the record of its uses or of its definition, or Access and Key."""
+        k = self.klass
+        return k.uses or k.defines or k.registers is not None
+
     # --- hooks of the members ---
     def _map_source(self) -> str:
         return "&" + OWNED_MAP if self.klass.category == "request" else LENT_MAP
