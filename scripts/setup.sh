@@ -11,7 +11,7 @@
 # install; an expat it could not upgrade is only warned about.
 set -eu
 
-packages="cmake ninja-build g++ clang python3 mypy libgtest-dev googletest libexpat1-dev"
+packages="cmake ninja-build g++ clang python3 mypy pyflakes3 libgtest-dev googletest libexpat1-dev"
 [ $# -gt 0 ] && packages="$*"
 
 missing=""

@@ -559,6 +559,70 @@ BAD_SCHEMAS = [
         """),
 ]
 
+# An entry of a list that a registration asks is asked only for its own
+# identifiers: the runtime indexes the entries by their own registration, so
+# members such an entry asked would never be asked. One row per way a list
+# holds its kinds: through a mixed list's entries, its own type, a base's kinds.
+# Each passes once VDNBoltRet asks nothing (ASKING_ENTRY_ASKS taken out).
+ASKING_ENTRY_ASKS = " asks Nut"
+ASKING_ENTRIES = [
+    ("a kind of a mixed list asked by its holder asks members", {"bad.schema": """
+        base VDNLineRetBase pure
+        aggregate VDNNutRet
+          registers NutAdd NutID
+          id NutID 33
+        aggregate VDNBoltRet : VDNLineRetBase
+          registers BoltAdd TxnLineID asks Nut
+          id TxnLineID 32
+          child Nut 14 VDNNutRet
+        aggregate VDNWasherRet : VDNLineRetBase
+          registers WasherAdd TxnLineID
+          id TxnLineID 32
+        aggregate VDNCrateRet
+          registers CrateAdd TxnID asks Line
+          id TxnID 31
+          list Bolt 13 VDNBoltRet in Line
+          list Washer 15 VDNWasherRet in Line
+        """}, """
+        bad.schema:6: error: VDNBoltRet asks members, but VDNCrateRet asks it as an entry of list 'Line', where only an entry's own identifiers are matched
+        bad.schema:13: note: VDNCrateRet asks 'Line' here
+        """),
+    ("the type of a list asked by its holder asks members", {"bad.schema": """
+        aggregate VDNNutRet
+          registers NutAdd NutID
+          id NutID 33
+        aggregate VDNBoltRet
+          registers BoltAdd TxnLineID asks Nut
+          id TxnLineID 32
+          child Nut 14 VDNNutRet
+        aggregate VDNCrateRet
+          registers CrateAdd TxnID asks Bolt
+          id TxnID 31
+          list Bolt 13 VDNBoltRet
+        """}, """
+        bad.schema:5: error: VDNBoltRet asks members, but VDNCrateRet asks it as an entry of list 'Bolt', where only an entry's own identifiers are matched
+        bad.schema:9: note: VDNCrateRet asks 'Bolt' here
+        """),
+    ("a kind of the base of a list asked by its holder asks members", {"bad.schema": """
+        base VDNLineRetBase
+        aggregate VDNNutRet
+          registers NutAdd NutID
+          id NutID 33
+        aggregate VDNBoltRet : VDNLineRetBase
+          registers BoltAdd TxnLineID asks Nut
+          id TxnLineID 32
+          child Nut 14 VDNNutRet
+        aggregate VDNCrateRet
+          registers CrateAdd TxnID asks Line
+          id TxnID 31
+          list Line 13 VDNLineRetBase
+        """}, """
+        bad.schema:6: error: VDNBoltRet asks members, but VDNCrateRet asks it as an entry of list 'Line', where only an entry's own identifiers are matched
+        bad.schema:10: note: VDNCrateRet asks 'Line' here
+        """),
+]
+BAD_SCHEMAS += ASKING_ENTRIES
+
 VALID = {"ok.schema": """
     enum Color "|Red|Blue|"
 
@@ -608,6 +672,29 @@ class LintTest(unittest.TestCase):
             status, _, stderr = run(["--root", tmp, "--out", out] + paths)
             self.assertRegex(stderr, r"^bad\.schema:2: error: a value that is parsed needs a tag")
             self.assertEqual(status, 1)
+
+    def test_an_entry_of_an_asked_list_may_register_when_it_asks_nothing(self):
+        for name, files, _ in ASKING_ENTRIES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                text = files["bad.schema"]
+                self.assertEqual(text.count(ASKING_ENTRY_ASKS), 1)
+                paths = write(tmp, {"ok.schema": text.replace(ASKING_ENTRY_ASKS, "")})
+                out = os.path.join(tmp, "out")
+                status, _, stderr = run(["--root", tmp, "--out", out] + paths)
+                self.assertEqual(stderr, "")
+                self.assertEqual(status, 0)
+                self.assertTrue(os.path.exists(os.path.join(out, "src", "ok.cpp")))
+
+    # A single child is asked whole, whatever it asks in turn.
+    def test_a_child_asked_by_its_holder_may_ask_members(self):
+        text = dict((name, files) for name, files, _ in ASKING_ENTRIES)[
+            "the type of a list asked by its holder asks members"]["bad.schema"]
+        self.assertEqual(text.count("list Bolt 13"), 1)
+        with tempfile.TemporaryDirectory() as tmp:
+            paths = write(tmp, {"ok.schema": text.replace("list Bolt 13", "child Bolt 13")})
+            status, _, stderr = run(["--root", tmp, "--out", os.path.join(tmp, "out")] + paths)
+            self.assertEqual(stderr, "")
+            self.assertEqual(status, 0)
 
     def test_the_command_line_exits_1_on_a_fault(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -88,6 +88,15 @@ def check_macros(model: Model, diag: Diagnostics) -> None:
             for name in r.asks:
                 if name not in members:
                     diag.error(r.loc, "asks '%s', which is not a child or list of %s" % (name, k.name))
+                    continue
+                # The runtime indexes a list's entries by their own
+                # registration, so an entry's own members would never be asked.
+                for kind in model.listed_registrants(k, name) or []:
+                    inner = kind.registers
+                    if inner is not None and inner.asks:
+                        diag.error(inner.loc, "%s asks members, but %s asks it as an entry of list '%s', "
+                                   "where only an entry's own identifiers are matched" % (kind.name, k.name, name),
+                                   (r.loc, "%s asks '%s' here" % (k.name, name)))
         if k.category == "response":
             request = model.classes.get(k.request) if k.request else None
             if request is not None and request.owns_map:

@@ -9,7 +9,7 @@ from __future__ import annotations
 
 from dataclasses import dataclass, field, replace
 from types import MappingProxyType
-from typing import Any, Dict, FrozenSet, Iterable, List, Mapping, Optional, Tuple, TypeVar, Union
+from typing import Any, Dict, Iterable, List, Mapping, Optional, Tuple, TypeVar, Union
 
 
 class SchemaError(Exception):
@@ -355,6 +355,21 @@ class Model:
 
     def classes_of(self, subsystem: str) -> List[Klass]:
         return [k for k in self.classes.values() if k.subsystem == subsystem]
+
+    def listed_registrants(self, k: Klass, name: str) -> Optional[List[Klass]]:
+        """The kinds that register an entry of k's list `name` can be, in
+        entry order; None when the member is a single child."""
+        mixed = k.mixed.get(name)
+        if mixed is not None:
+            types = [e.type for e in mixed.entries]
+        else:
+            f = next(f for f in k.fields if f.name == name)
+            if f.role != "list":
+                return None
+            held = self.classes.get(f.type)
+            types = list(held.derived) if held is not None and held.derived else [f.type]
+        kinds = [self.classes[t] for t in dict.fromkeys(types) if t in self.classes]
+        return [kind for kind in kinds if kind.registers is not None]
 
 
 K = TypeVar("K")

@@ -8,14 +8,10 @@ both.
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, Dict, List, Mapping, Match, Optional, Tuple, Union
-
-if TYPE_CHECKING:
-    from model import Loc
-
 import re
 from dataclasses import dataclass, field, replace
 from types import MappingProxyType
+from typing import Dict, List, Mapping, Match, Optional, Tuple, Union
 
 from model import CLASS_SETTINGS, Loc, SchemaError
 

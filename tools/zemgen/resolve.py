@@ -9,10 +9,10 @@ it leaves unset, and the lint table reports it.
 from __future__ import annotations
 
 from dataclasses import replace
-from typing import TYPE_CHECKING, Dict, FrozenSet, List, Mapping, Tuple, Union
+from typing import TYPE_CHECKING, Dict, FrozenSet, List, Mapping
 
 if TYPE_CHECKING:
-    from model import Field, Klass, MixedList, Model, Slot
+    from model import Field, Klass, Model, Slot
 
 from model import (Accessor, MixedList, Tag, accessor_key, class_accessors, field_accessors, frozen_map,
                    function_name, mixed_accessors)
