@@ -25,7 +25,9 @@ namespace {
 namespace macro = zemmorlax::macro;
 using macro::MacroMap;
 
-std::string S(const zem_string* text) { return text ? text->c_str() : "<null>"; }
+std::string S(const zem_string* text) {
+    return text ? std::string(text->c_str(), static_cast<std::size_t>(text->length())) : "<null>";
+}
 
 // "key=name" of every entry, sorted.
 std::vector<std::string> Entries(const MacroMap& map) {
@@ -133,30 +135,29 @@ TEST_F(MacroTest, DefineRoad) {
         std::string text;  // "<null>": no text
         bool lent;
         const char* sequence;  // null: the aggregate has none
-        macro::Definition outcome;
         int code;
         std::vector<std::string> entries;
         bool reserved;  // the name is taken afterwards
     };
-    using D = macro::Definition;
     const Row rows[] = {
-        {"header", "Inv1:TxnID", true, "0", D::Recorded, 0, {"TxnID:InvoiceAdd:0=Inv1"}, true},
-        {"line two", "L2:TxnLineID", true, "2", D::Recorded, 0, {"TxnLineID:InvoiceAdd:2=L2"}, true},
-        {"no field", "Inv1", true, "0", D::Recorded, 0, {":InvoiceAdd:0=Inv1"}, true},
-        {"field after the first colon", "Inv1:a:b", true, "0", D::Recorded, 0, {"a:b:InvoiceAdd:0=Inv1"}, true},
-        {"defined", "Taken:TxnID", true, "0", D::Refused, 9100, {}, true},
-        {"reserved", "Held:TxnID", true, "0", D::Refused, 9100, {}, true},
-        {"reserved and invalid", "9held:TxnID", true, "0", D::Refused, 9100, {}, true},
-        {"too long", tooLong + ":TxnID", true, "0", D::Refused, 9101, {}, false},
-        {"too long and invalid", tooLong + "-:TxnID", true, "0", D::Refused, 9101, {}, false},
-        {"starts with a digit", "1bad:TxnID", true, "0", D::Refused, 9102, {}, false},
-        {"holds a dash", "a-b:TxnID", true, "0", D::Refused, 9102, {}, false},
-        {"empty", "", true, "0", D::Ignored, 0, {}, false},
-        {"starts with a colon", ":TxnID", true, "0", D::Ignored, 0, {}, false},
-        {"null", "<null>", true, "0", D::Ignored, 0, {}, false},
-        {"no map", "Inv1:TxnID", false, "0", D::NotLent, 0, {}, false},
-        {"no sequence number", "Inv1:TxnID", true, nullptr, D::NotLent, 0, {}, false},
-        {"refused without a map", "Taken:TxnID", false, "0", D::Refused, 9100, {}, true},
+        {"header", "Inv1:TxnID", true, "0", 0, {"TxnID:InvoiceAdd:0=Inv1"}, true},
+        {"line two", "L2:TxnLineID", true, "2", 0, {"TxnLineID:InvoiceAdd:2=L2"}, true},
+        {"no field", "Inv1", true, "0", 0, {":InvoiceAdd:0=Inv1"}, true},
+        {"field after the first colon", "Inv1:a:b", true, "0", 0, {"a:b:InvoiceAdd:0=Inv1"}, true},
+        {"defined", "Taken:TxnID", true, "0", 9100, {}, true},
+        {"reserved", "Held:TxnID", true, "0", 9100, {}, true},
+        {"reserved and invalid", "9held:TxnID", true, "0", 9100, {}, true},
+        {"too long", tooLong + ":TxnID", true, "0", 9101, {}, false},
+        {"too long and invalid", tooLong + "-:TxnID", true, "0", 9101, {}, false},
+        {"starts with a digit", "1bad:TxnID", true, "0", 9102, {}, false},
+        {"holds a dash", "a-b:TxnID", true, "0", 9102, {}, false},
+        {"empty", "", true, "0", 0, {}, false},
+        {"starts with a colon", ":TxnID", true, "0", 0, {}, false},
+        {"a colon alone", ":", true, "0", 0, {}, false},
+        {"null", "<null>", true, "0", 0, {}, false},
+        {"no map", "Inv1:TxnID", false, "0", 0, {}, false},
+        {"no sequence number", "Inv1:TxnID", true, nullptr, 0, {}, false},
+        {"refused without a map", "Taken:TxnID", false, "0", 9100, {}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -171,13 +172,9 @@ TEST_F(MacroTest, DefineRoad) {
         macro::Text defMacro(new zem_string("earlier"));
         zemmorlax::StatusRecord status;
         OwnedMap lent;
-        macro::Recorded recorded;
-        const macro::Definition outcome =
-            macro::Define(hasText ? &text : nullptr, defMacro, status, row.lent ? &lent.map : nullptr, recorded,
-                          "InvoiceAdd", row.sequence ? &sequence : nullptr);
-        EXPECT_EQ(outcome == macro::Definition::Recorded, recorded.key != nullptr) << "only a recorded key is kept";
+        macro::Define(hasText ? &text : nullptr, defMacro, status, row.lent ? &lent.map : nullptr, "InvoiceAdd",
+                      row.sequence ? &sequence : nullptr);
 
-        EXPECT_EQ(row.outcome, outcome);
         EXPECT_EQ(hasText ? row.text : "<null>", S(defMacro.get())) << "the text is kept in every case";
         EXPECT_EQ(row.code, status.code);
         if (row.code) {
@@ -193,7 +190,9 @@ TEST_F(MacroTest, DefineRoad) {
     }
 }
 
-TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
+// A second defMacro adds to the map and takes nothing out: the object does not
+// read the map again once it has added to it.
+TEST_F(MacroTest, SecondDefinitionOfOneAggregateAddsASecondEntry) {
     DefineInRegistry("Taken", "T-0");
     struct Row {
         const char* label;
@@ -205,10 +204,10 @@ TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
     };
     const Row rows[] = {
         {"refused, then good", "Taken:TxnID", "Inv2:TxnID", 9100, "Taken:TxnID", {"TxnID:InvoiceAdd:0=Inv2"}},
-        // One object records one definition: the later replaces the earlier.
-        {"good, then good", "Inv1:TxnID", "Inv2:TxnID", 0, "", {"TxnID:InvoiceAdd:0=Inv2"}},
+        {"good, then good", "Inv1:TxnID", "Inv2:TxnID", 0, "", {"TxnID:InvoiceAdd:0=Inv1", "TxnID:InvoiceAdd:0=Inv2"}},
+        {"good, then refused", "Inv1:TxnID", "1bad:TxnID", 9102, "1bad:TxnID", {"TxnID:InvoiceAdd:0=Inv1"}},
         {"refused twice", "Taken:TxnID", "1bad:TxnID", 9102, "1bad:TxnID", {}},
-        {"the same name twice", "Inv1:TxnID", "Inv1:TxnID", 9100, "Inv1:TxnID", {}},
+        {"the same name twice", "Inv1:TxnID", "Inv1:TxnID", 9100, "Inv1:TxnID", {"TxnID:InvoiceAdd:0=Inv1"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -217,11 +216,10 @@ TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
         macro::Text defMacro;
         zemmorlax::StatusRecord status;
         OwnedMap lent;
-        macro::Recorded recorded;
         const zem_string sequence("0");
         for (const char* text : {row.first, row.second}) {
             const zem_string attribute(text);
-            macro::Define(&attribute, defMacro, status, &lent.map, recorded, "InvoiceAdd", &sequence);
+            macro::Define(&attribute, defMacro, status, &lent.map, "InvoiceAdd", &sequence);
         }
         EXPECT_EQ(row.code, status.code);
         if (row.code) {
@@ -231,22 +229,6 @@ TEST_F(MacroTest, SecondDefinitionOfOneAggregate) {
         EXPECT_STREQ(row.second, defMacro->c_str());
     }
 }
-
-// One defining object: its defMacro text, kind and sequence number, and what
-// it recorded.
-struct Definer {
-    Definer(const char* text, const char* kind, std::string sequence) : text(text), kind(kind), sequence(sequence) {}
-    macro::Definition Define(MacroMap& map) {
-        const zem_string attribute(text), number(sequence.data(), static_cast<int>(sequence.size()));
-        return macro::Define(&attribute, defMacro, status, &map, recorded, kind, &number);
-    }
-    const char* text;
-    const char* kind;
-    std::string sequence;
-    macro::Text defMacro;
-    zemmorlax::StatusRecord status;
-    macro::Recorded recorded;
-};
 
 void TakeOut(MacroMap& map, const char* key) {
     for (auto it = map.begin(); it != map.end(); ++it) {
@@ -260,146 +242,52 @@ void TakeOut(MacroMap& map, const char* key) {
     FAIL() << "no entry " << key;
 }
 
-// An object forgets what it recorded itself, and nothing of another object's,
-// whatever the host did to the map in between.
-TEST_F(MacroTest, ForgetDropsWhatTheObjectRecordedItself) {
-    struct Row {
-        const char* label;
-        std::vector<std::tuple<const char*, const char*, std::string>> definers;  // defMacro, kind, number
-        std::function<void(OwnedMap&)> host;  // what the host does to the map afterwards
-        std::size_t forgetting;               // the definer that goes
-        std::vector<std::string> left;
-    };
-    const auto none = [](OwnedMap&) {};
-    const Row rows[] = {
-        {"one line of three",
-         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"},
-          {"L2:TxnLineID", "InvoiceLineAdd", "2"}},
-         none,
-         1,
-         {"TxnLineID:InvoiceLineAdd:0=L0", "TxnLineID:InvoiceLineAdd:2=L2"}},
-        // Two cash-back parts lent one map: each keeps its definition and
-        // leaves with its own object.
-        {"two objects of one kind and number",
-         {{"A:TxnLineID", "CashBackInfoAdd", "0"}, {"B:TxnLineID", "CashBackInfoAdd", "0"}},
-         none,
-         0,
-         {"TxnLineID:CashBackInfoAdd:0=B"}},
-        {"the other of them",
-         {{"A:TxnLineID", "CashBackInfoAdd", "0"}, {"B:TxnLineID", "CashBackInfoAdd", "0"}},
-         none,
-         1,
-         {"TxnLineID:CashBackInfoAdd:0=A"}},
-        {"entries the host added, of the same text among them",
-         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}},
-         [](OwnedMap& m) { m.Add("Other:InvoiceLineAdd:1", "H1"), m.Add("TxnLineID:InvoiceLineAdd:0", "H0"); },
-         0,
-         {"Other:InvoiceLineAdd:1=H1", "TxnLineID:InvoiceLineAdd:0=H0"}},
-        // A number that holds colons is not another object's owner.
-        {"a number whose tail names another object",
-         {{"P:TxnLineID", "InvoiceLineAdd", "0"}, {"Q:TxnLineID", "InvoiceLineAdd", "x:InvoiceLineAdd:0"}},
-         none,
-         0,
-         {"TxnLineID:InvoiceLineAdd:x:InvoiceLineAdd:0=Q"}},
-        {"a field with a colon",
-         {{"L0:Txn:LineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"}},
-         none,
-         0,
-         {"TxnLineID:InvoiceLineAdd:1=L1"}},
-        // The host took the entry out: the entries of its text go instead.
-        {"replaced by a key of the same text",
-         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"}},
-         [](OwnedMap& m) {
-             TakeOut(m.map, "TxnLineID:InvoiceLineAdd:0");
-             m.Add("TxnLineID:InvoiceLineAdd:0", "Again");
-         },
-         0,
-         {"TxnLineID:InvoiceLineAdd:1=L1"}},
-        {"cleared and filled again",
-         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}, {"L1:TxnLineID", "InvoiceLineAdd", "1"}},
-         [](OwnedMap& m) {
-             macro::FreeMap(m.map);
-             m.Add("TxnLineID:InvoiceLineAdd:1", "L1");
-             m.Add("TxnLineID:InvoiceLineAdd:0", "L0");
-         },
-         0,
-         {"TxnLineID:InvoiceLineAdd:1=L1"}},
-        {"swapped with another request's map",
-         {{"L0:TxnLineID", "InvoiceLineAdd", "0"}},
-         [](OwnedMap& m) {
-             OwnedMap other;
-             other.Add("TxnLineID:InvoiceLineAdd:0", "Theirs");
-             other.Add("TxnID:InvoiceAdd:0", "Inv");
-             m.map.swap(other.map);
-         },
-         0,
-         {"TxnID:InvoiceAdd:0=Inv"}},
-        {"emptied by the host", {{"L0:TxnLineID", "InvoiceLineAdd", "0"}}, [](OwnedMap& m) { macro::FreeMap(m.map); },
-         0, {}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        registry->Clear();
-        OwnedMap lent;
-        std::vector<std::unique_ptr<Definer>> definers;
-        for (const auto& spec : row.definers) {
-            definers.emplace_back(new Definer(std::get<0>(spec), std::get<1>(spec), std::get<2>(spec)));
-            ASSERT_EQ(macro::Definition::Recorded, definers.back()->Define(lent.map));
-        }
-        row.host(lent);
-        macro::Forget(&lent.map, definers[row.forgetting]->recorded);
-        EXPECT_EQ(row.left, Entries(lent.map));
-        EXPECT_EQ(nullptr, definers[row.forgetting]->recorded.key);
-        macro::Forget(&lent.map, definers[row.forgetting]->recorded);
-        EXPECT_EQ(row.left, Entries(lent.map)) << "forgetting twice drops nothing more";
-    }
-}
-
 TEST_F(MacroTest, AKeyHoldsTheWholeSequenceNumber) {
     OwnedMap lent;
-    Definer nul("L0:TxnLineID", "InvoiceLineAdd", std::string("1\0x", 3));
-    ASSERT_EQ(macro::Definition::Recorded, nul.Define(lent.map));
+    macro::Text defMacro;
+    zemmorlax::StatusRecord status;
+    const zem_string text("L0:TxnLineID"), number("1\0x", 3);
+    macro::Define(&text, defMacro, status, &lent.map, "InvoiceLineAdd", &number);
     ASSERT_EQ(1u, lent.map.size());
     const zem_string* key = lent.map.begin()->first;
     EXPECT_EQ(std::string("TxnLineID:InvoiceLineAdd:1\0x", 28), std::string(key->c_str(), key->length()));
-
-    // Host entries whose text stops at the NUL are not its own.
-    lent.Add("TxnLineID:InvoiceLineAdd:1", "Short");
-    macro::Forget(&lent.map, nul.recorded);
-    EXPECT_EQ(std::vector<std::string>{"TxnLineID:InvoiceLineAdd:1=Short"}, Entries(lent.map));
 }
 
-// Through the generated classes: two cash-back parts lent one map, the second
-// defMacro of one object, and each object's going.
-TEST_F(MacroTest, DefiningObjectsLeaveWithTheirOwnDefinition) {
-    OwnedMap lent;
-    auto first = std::make_unique<VDNCashBackInfoAdd>(&lent.map);
-    auto second = std::make_unique<VDNCashBackInfoAdd>(&lent.map);
+// Through the generated classes: two cash-back parts lent one map, a second
+// defMacro of one of them, a copy, and each object's going. Only the owner
+// of the map empties it, so the objects may go before or after it.
+TEST_F(MacroTest, DefiningObjectsOnlyAddToTheirLentMap) {
+    auto lent = std::make_unique<OwnedMap>();
+    auto first = std::make_unique<VDNCashBackInfoAdd>(&lent->map);
+    auto second = std::make_unique<VDNCashBackInfoAdd>(&lent->map);
     const zem_string a("A:TxnLineID"), b("B:TxnLineID"), c("C:TxnLineID");
     first->SetDefMacro(&a);
     second->SetDefMacro(&b);
-    EXPECT_EQ((std::vector<std::string>{"TxnLineID:CashBackInfoAdd:0=A", "TxnLineID:CashBackInfoAdd:0=B"}),
-              Entries(lent.map));
     second->SetDefMacro(&c);
-    EXPECT_EQ((std::vector<std::string>{"TxnLineID:CashBackInfoAdd:0=A", "TxnLineID:CashBackInfoAdd:0=C"}),
-              Entries(lent.map));
-    VDNCashBackInfoAdd copy(*first);
-    copy.Clean();
-    EXPECT_EQ(2u, lent.map.size()) << "a copy records nothing, so it forgets nothing";
+    const std::vector<std::string> all{"TxnLineID:CashBackInfoAdd:0=A", "TxnLineID:CashBackInfoAdd:0=B",
+                                       "TxnLineID:CashBackInfoAdd:0=C"};
+    EXPECT_EQ(all, Entries(lent->map));
+    {
+        VDNCashBackInfoAdd copy(*first);
+        copy.Clean();
+    }
+    first->Clean();
+    *first = *second;
     first.reset();
-    EXPECT_EQ(std::vector<std::string>{"TxnLineID:CashBackInfoAdd:0=C"}, Entries(lent.map));
+    EXPECT_EQ(all, Entries(lent->map)) << "cleaning, assigning and destroying leave the map as it is";
+
+    TakeOut(lent->map, "TxnLineID:CashBackInfoAdd:0");
+    lent.reset();  // the owner frees the map while an object it lent it to lives
     second->Clean();
-    EXPECT_TRUE(lent.map.empty());
+    second.reset();
 }
 
 TEST_F(MacroTest, DefineFromItsOwnText) {
     macro::Text defMacro(new zem_string("Inv1:TxnID"));
     zemmorlax::StatusRecord status;
     OwnedMap lent;
-    macro::Recorded recorded;
     const zem_string sequence("0");
-    EXPECT_EQ(macro::Definition::Recorded,
-              macro::Define(defMacro.get(), defMacro, status, &lent.map, recorded, "InvoiceAdd", &sequence));
+    macro::Define(defMacro.get(), defMacro, status, &lent.map, "InvoiceAdd", &sequence);
     EXPECT_STREQ("Inv1:TxnID", defMacro->c_str());
     EXPECT_EQ(std::vector<std::string>{"TxnID:InvoiceAdd:0=Inv1"}, Entries(lent.map));
 }
@@ -415,10 +303,8 @@ TEST_F(MacroTest, RefusalIsReportedWithParameterOneOnly) {
     Reporter definer;
     definer.status.RecordValue(3070, TAG_TxnID, zem_string("an earlier failure"));
     macro::Text defMacro;
-    macro::Recorded recorded;
     const zem_string text("Inv1:TxnID");
-    EXPECT_EQ(macro::Definition::Refused,
-              macro::Define(&text, defMacro, definer.status, nullptr, recorded, "InvoiceAdd", nullptr));
+    macro::Define(&text, defMacro, definer.status, nullptr, "InvoiceAdd", nullptr);
     EXPECT_TRUE(macro::Refused(definer.status));
 
     const zemtest::Reported reported = zemtest::Report(definer);
@@ -528,12 +414,12 @@ TEST_F(MacroTest, RegisterHeaderIdentifier) {
         SCOPED_TRACE(row.label);
         zemtest::LogCapture log;
         const zem_string field(row.field), kind(row.kind), sequence(row.sequence), name(row.name);
-        const macro::Key key{row.field ? &field : nullptr, row.kind ? &kind : nullptr,
-                             row.sequence ? &sequence : nullptr, row.name ? &name : nullptr};
+        const macro::Definition definition(row.field ? &field : nullptr, row.kind ? &kind : nullptr,
+                                           row.sequence ? &sequence : nullptr, row.name ? &name : nullptr);
         const zem_string ownSequence("0");
         const zem_string txnID("T-1");
-        EXPECT_EQ(row.registered, macro::Register(key, "VDNInvoiceRet::AddToMacroMap", "InvoiceAdd", &ownSequence,
-                                                  {{TAG_TxnID, &txnID}}));
+        const macro::Registrant<1> own{"VDNInvoiceRet::AddToMacroMap", "InvoiceAdd", &ownSequence, {{TAG_TxnID, &txnID}}};
+        EXPECT_EQ(row.registered, macro::RegisterOwn(definition, own));
         EXPECT_EQ(row.expanded, Expanded(row.name ? row.name : "Inv1"));
         ASSERT_EQ(static_cast<std::size_t>(row.errors), log.entries.size());
         for (const auto& entry : log.entries) {
@@ -566,16 +452,15 @@ TEST_F(MacroTest, RegisterAsksPresenceNotContent) {
         registry->Clear();
         const zem_string field(row.field), kind("DepositLineAdd"), sequence("1"), name("Dep1");
         const zem_string txnID("TXN"), lineID("LINE");
-        EXPECT_EQ(row.registered,
-                  macro::Register({&field, &kind, &sequence, &name}, "VDNDepositLineRet::AddToMacroMap",
-                                  "DepositLineAdd", &sequence,
-                                  {{TAG_TxnID, row.txnIDHeld ? &txnID : nullptr},
-                                   {TAG_TxnLineID, row.lineIDHeld ? &lineID : nullptr}}));
+        const macro::Registrant<2> own{"VDNDepositLineRet::AddToMacroMap", "DepositLineAdd", &sequence,
+                                       {{TAG_TxnID, row.txnIDHeld ? &txnID : nullptr},
+                                        {TAG_TxnLineID, row.lineIDHeld ? &lineID : nullptr}}};
+        EXPECT_EQ(row.registered, macro::RegisterOwn({&field, &kind, &sequence, &name}, own));
         EXPECT_EQ(row.expanded, Expanded("Dep1"));
     }
     const zem_string field("TxnID"), kind("InvoiceAdd"), sequence("0"), name("Empty"), empty("");
-    EXPECT_TRUE(macro::Register({&field, &kind, &sequence, &name}, "S", "InvoiceAdd", &sequence, {{TAG_TxnID, &empty}}))
-        << "an empty identifier is registered as it is";
+    const macro::Registrant<1> own{"S", "InvoiceAdd", &sequence, {{TAG_TxnID, &empty}}};
+    EXPECT_TRUE(macro::RegisterOwn({&field, &kind, &sequence, &name}, own)) << "an empty identifier is registered as it is";
     EXPECT_EQ("", Expanded("Empty"));
 }
 
@@ -597,60 +482,66 @@ private:
     MacroMap map_;
 };
 
-// A result line as generated code writes it: its own identifier, no entries.
-struct LineRet {
-    explicit LineRet(const char* id) : txnLineID(new zem_string(id)), m_SequenceNumber(new zem_string("0")) {}
-    LineRet(const LineRet& other) : txnLineID(Copy(other.txnLineID)), m_SequenceNumber(Copy(other.m_SequenceNumber)) {}
-    virtual ~LineRet() = default;
+// A result's list as generated code holds it: lines that register their own
+// identifier, and groups that register nothing. asked counts how often the
+// runtime read what a line registers.
+struct EntryRet {
+    EntryRet() : m_SequenceNumber(new zem_string("0")) {}
+    virtual ~EntryRet() = default;
     void SetSequenceNumber(const zem_string* value) { m_SequenceNumber.reset(value ? new zem_string(*value) : nullptr); }
-    virtual bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* seq,
-                               const zem_string* name) {
+    macro::Text m_SequenceNumber;
+};
+struct LineRet : EntryRet {
+    explicit LineRet(const char* id) : txnLineID(new zem_string(id)) {}
+    LineRet(const LineRet& other) : EntryRet(), txnLineID(Copy(other.txnLineID)) {}
+    bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* seq,
+                       const zem_string* name) {
+        return Register({field, kind, seq, name});
+    }
+    bool Register(const macro::Definition& definition) { return macro::RegisterOrAsk(definition, AsRegistrant()); }
+    macro::Registrant<1> AsRegistrant() const {
         ++asked;
-        return macro::RegisterOrOffer({field, kind, seq, name}, "LineRet::AddToMacroMap", "InvoiceLineAdd",
-                                      m_SequenceNumber.get(), {{TAG_TxnLineID, txnLineID.get()}});
+        return {"LineRet::AddToMacroMap", "InvoiceLineAdd", m_SequenceNumber.get(), {{TAG_TxnLineID, txnLineID.get()}}};
     }
     macro::Text txnLineID;
-    macro::Text m_SequenceNumber;
-    int asked = 0;
+    mutable int asked = 0;
 };
-struct GroupRet : LineRet {
-    GroupRet() : LineRet("") {}
-    bool AddToMacroMap(const zem_string*, const zem_string*, const zem_string*, const zem_string*) override {
-        ++asked;
-        return false;
-    }
-};
+struct GroupRet : EntryRet {};
 
 // A header result: its TxnID, then an optional single child, then its lines,
 // of which only LineRet registers.
 struct HeaderRet {
     bool AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* seq,
                        const zem_string* name) {
-        return Offer({field, kind, seq, name});
+        return Register({field, kind, seq, name});
     }
-    bool Offer(const macro::Key& key) {
-        return macro::RegisterOrOffer(key, "HeaderRet::AddToMacroMap", "InvoiceAdd", m_SequenceNumber.get(),
-                                      {{TAG_TxnID, txnID.get()}}, cashBack, macro::LinesOf<LineRet>(lines));
+    bool Register(const macro::Definition& definition) {
+        return macro::RegisterOrAsk(definition, AsRegistrant(), cashBack, macro::LinesOf<LineRet>(lines));
+    }
+    macro::Registrant<1> AsRegistrant() const {
+        return {"HeaderRet::AddToMacroMap", "InvoiceAdd", m_SequenceNumber.get(), {{TAG_TxnID, txnID.get()}}};
     }
     LineRet& AddLine(const LineRet& line) { return *macro::AppendNumbered(lines, new LineRet(line)); }
     void AddGroup() { macro::AppendNumbered(lines, new GroupRet()); }
     LineRet& CreateLine(const char* id) {
         lines.emplace_back(new LineRet(id));
-        return *lines.back();
+        return static_cast<LineRet&>(*lines.back());
     }
+    const LineRet& Line(std::size_t at) const { return dynamic_cast<const LineRet&>(*lines.at(at)); }
     int Asked() const {
         int asked = 0;
-        for (const auto& line : lines) asked += line->asked;
+        for (const auto& entry : lines)
+            if (const LineRet* line = dynamic_cast<const LineRet*>(entry.get())) asked += line->asked;
         return asked;
     }
 
     macro::Text txnID{new zem_string("T-100")};
     macro::Text m_SequenceNumber{new zem_string("0")};
     std::unique_ptr<LineRet> cashBack;
-    std::vector<std::unique_ptr<LineRet>> lines;
+    std::vector<std::unique_ptr<EntryRet>> lines;
 };
 
-TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
+TEST_F(MacroTest, RegisterOrAskAsksItsOwnThenEachMemberUntilOneRegisters) {
     HeaderRet ret;
     ret.AddLine(LineRet("L-0"));
     ret.AddGroup();
@@ -659,12 +550,13 @@ TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
     const zem_string lineField("TxnLineID"), lineKind("InvoiceLineAdd"), two("2"), name("Line2");
     EXPECT_TRUE(ret.AddToMacroMap(&lineField, &lineKind, &two, &name));
     EXPECT_EQ("L-2", Expanded("Line2"));
-    const int firstAsked[] = {1, 1, 1, 0};
-    for (std::size_t at = 0; at < ret.lines.size(); ++at) EXPECT_EQ(firstAsked[at], ret.lines[at]->asked) << at;
+    EXPECT_EQ(0, ret.Line(3).asked) << "the list is walked up to the line the definition names";
 
     const zem_string headerField("TxnID"), headerKind("InvoiceAdd"), zero("0"), header("Inv1");
+    const int asked = ret.Asked();
     EXPECT_TRUE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header));
-    EXPECT_EQ(3, ret.Asked()) << "the header's own identifier comes first";
+    EXPECT_EQ("T-100", Expanded("Inv1"));
+    EXPECT_EQ(asked, ret.Asked()) << "the header's own identifier comes first";
 
     zemtest::LogCapture log;
     ret.cashBack.reset(new LineRet("CB"));
@@ -672,18 +564,17 @@ TEST_F(MacroTest, RegisterOrOfferAsksEntriesInOrderUntilOneRegisters) {
     EXPECT_FALSE(ret.AddToMacroMap(&headerField, &headerKind, &zero, &header)) << "already defined";
     ASSERT_EQ(1u, log.entries.size());
     EXPECT_EQ("HeaderRet::AddToMacroMap", log.entries[0].source);
-    EXPECT_EQ(1, ret.cashBack->asked) << "a refusal goes on to the entries";
-    const int asked[] = {2, 2, 2, 1};
-    for (std::size_t at = 0; at < ret.lines.size(); ++at) EXPECT_EQ(asked[at], ret.lines[at]->asked) << at;
+    EXPECT_EQ(1, ret.cashBack->asked) << "a refusal goes on to the members";
+    EXPECT_EQ(asked + 3, ret.Asked()) << "and asks every line, none of which it names";
 }
 
-// Lines the host numbered alike: the first in list order registers, asked by
-// hand or on the response's road, where the table asks only the lines whose
-// number is the definition's.
+// Lines the host numbered alike: the first in list order that the definition
+// names decides, asked by hand or on the response's road, whose index finds
+// the same line; a name the registry refuses is logged once, not per line.
 TEST_F(MacroTest, LinesNumberedAlikeRegisterInListOrder) {
     struct Row {
         const char* label;
-        std::vector<const char*> numbers;  // per line, null: no number; "group": a group
+        std::vector<const char*> numbers;  // per line, null: no number; "group": a group; "-": no TxnLineID
         const char* sequence;              // of the definition
         const char* registered;            // the line whose identifier the name gets, or null
         int errors;                        // refusals logged
@@ -696,7 +587,8 @@ TEST_F(MacroTest, LinesNumberedAlikeRegisterInListOrder) {
         {"numbers compare whole", {"01", "1"}, "1", "L-1", 0},
         {"a group between", {"group", "3", "3"}, "3", "L-1", 0},
         {"a line without a number", {nullptr, "0"}, "0", "L-1", 0},
-        {"refused by every line of the number", {"1", "0", "1"}, "1", nullptr, 2},
+        {"lines without the identifier before one with it", {"-", "-", "0"}, "0", "L-2", 0},
+        {"refused by the first line of the number", {"1", "0", "1"}, "1", nullptr, 1},
         {"numbered by position", {"0", "1", "2"}, "1", "L-1", 0},
         {"numbered by position, a group at the number", {"0", "group", "2"}, "1", nullptr, 0},
         {"numbered by position, a number past the lines", {"0", "1"}, "5", nullptr, 0},
@@ -710,13 +602,18 @@ TEST_F(MacroTest, LinesNumberedAlikeRegisterInListOrder) {
             HeaderRet ret;
             int id = 0;
             for (const char* number : row.numbers) {
-                if (number && std::string(number) == "group") {
+                const std::string word = number ? number : "";
+                if (word == "group") {
                     ret.AddGroup();
                     ++id;
                     continue;
                 }
                 const std::string name = "L-" + std::to_string(id++);
                 LineRet& line = ret.CreateLine(name.c_str());
+                if (word == "-") {
+                    line.txnLineID.reset();
+                    continue;
+                }
                 const zem_string text(number);
                 line.SetSequenceNumber(number ? &text : nullptr);
             }
@@ -734,47 +631,89 @@ TEST_F(MacroTest, LinesNumberedAlikeRegisterInListOrder) {
     }
 }
 
-TEST_F(MacroTest, AddDefinitionsAsksOnlyTheLinesADefinitionCanBeMeantFor) {
-    AddRqWith rq;
-    HeaderRet ret;
+// Many definitions over many lines of one number: each definition costs one
+// look in the call's index, whatever the lines answer, and a refused name is
+// logged once.
+TEST_F(MacroTest, AddDefinitionsReadsEachLineOnceWhateverTheLinesAnswer) {
     const int lines = 50;
-    for (int i = 0; i < lines; ++i) {
-        ret.CreateLine(("L-" + std::to_string(i)).c_str());  // every one keeps "0"
-        rq.Add("TxnLineID:InvoiceLineAdd:" + std::to_string(i), ("N" + std::to_string(i)).c_str());
+    struct Row {
+        const char* label;
+        const char* field;     // of every definition
+        bool onlyLastHolds;    // only the last line holds a TxnLineID
+        bool definedBefore;    // every name is taken before the call
+        const char* expanded;  // what each name stands for afterwards
+        std::size_t errors;
+    };
+    const Row rows[] = {
+        {"only the last line holds the identifier", "TxnLineID", true, false, "L-49", 0},
+        {"an identifier lines do not have", "TxnID", false, false, "<undefined>", 0},
+        {"every line holds it", "TxnLineID", false, false, "L-0", 0},
+        {"every name refused", "TxnLineID", false, true, "earlier", lines},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        registry->Clear();
+        AddRqWith rq;
+        HeaderRet ret;
+        for (int i = 0; i < lines; ++i) {
+            LineRet& line = ret.CreateLine(("L-" + std::to_string(i)).c_str());  // every one keeps "0"
+            if (row.onlyLastHolds && i + 1 < lines) line.txnLineID.reset();
+            const std::string name = "N" + std::to_string(i);
+            rq.Add(std::string(row.field) + ":InvoiceLineAdd:0", name.c_str());
+            if (row.definedBefore) DefineInRegistry(name.c_str(), "earlier");
+        }
+        zemtest::LogCapture log;
+        EXPECT_EQ(row.errors == 0 && std::string(row.expanded) != "<undefined>", macro::AddDefinitions(&ret, &rq));
+        for (int i = 0; i < lines; ++i) EXPECT_EQ(row.expanded, Expanded(("N" + std::to_string(i)).c_str())) << i;
+        EXPECT_EQ(row.errors, log.entries.size()) << "one refusal per name, not per line";
+        EXPECT_LE(ret.Asked(), 2 * lines) << "each line read once for the index, and once per definition it takes";
     }
-    EXPECT_FALSE(macro::AddDefinitions(&ret, &rq));
-    EXPECT_EQ("L-0", Expanded("N0"));
-    EXPECT_EQ("<undefined>", Expanded("N1"));
-    EXPECT_EQ(1, ret.Asked()) << "one question, not one per line for each definition";
-
-    registry->Clear();
-    HeaderRet added;
-    for (int i = 0; i < lines; ++i) added.AddLine(LineRet(("A-" + std::to_string(i)).c_str()));
-    EXPECT_TRUE(macro::AddDefinitions(&added, &rq));
-    EXPECT_EQ("A-49", Expanded("N49"));
-    EXPECT_EQ(lines, added.Asked()) << "lines numbered by position: one question each";
 }
 
 // ---- AddDefinitions --------------------------------------------------------------
 
+// A result that registers whatever it is not told to refuse.
+struct Recorder {
+    bool Register(const macro::Definition& definition) {
+        asked.push_back(S(definition.field) + "|" + S(definition.kind) + "|" + S(definition.sequence) + "|" +
+                        S(definition.name));
+        return std::find(refused.begin(), refused.end(), S(definition.name)) == refused.end();
+    }
+    std::vector<std::string> refused;
+    std::vector<std::string> asked;
+};
+
+// A request that has no map.
+class NoMapRq : public MsgSetRequest {
+public:
+    const zem_string& GetRqName() const override { return name_; }
+    bool IsValid() override { return true; }
+    bool SetStatus(RequestStatus&) const override { return false; }
+    MacroMap* GetMacroMap() override { return nullptr; }
+
+private:
+    zem_string name_{"NoMapRq"};
+};
+
 TEST(MacroAddDefinitions, AnswerWithoutEntries) {
-    int asked = 0;
-    const macro::Registrar count = [&asked](const macro::Key&) { return ++asked, true; };
-    OwnedMap filled;
+    Recorder result;
+    AddRqWith filled;
     filled.Add("TxnID:InvoiceAdd:0", "Inv1");
-    const MacroMap empty;
-    EXPECT_FALSE(macro::AddDefinitions(false, &filled.map, count)) << "no result";
-    EXPECT_FALSE(macro::AddDefinitions(false, nullptr, count));
-    EXPECT_TRUE(macro::AddDefinitions(true, nullptr, count));
-    EXPECT_TRUE(macro::AddDefinitions(true, &empty, count));
-    EXPECT_EQ(0, asked);
+    AddRqWith empty;
+    NoMapRq noMap;
+    EXPECT_FALSE(macro::AddDefinitions(static_cast<Recorder*>(nullptr), &filled)) << "no result";
+    EXPECT_FALSE(macro::AddDefinitions(static_cast<Recorder*>(nullptr), &noMap));
+    EXPECT_TRUE(macro::AddDefinitions(&result, &noMap));
+    EXPECT_TRUE(macro::AddDefinitions(&result, static_cast<MsgSetRequest*>(nullptr)));
+    EXPECT_TRUE(macro::AddDefinitions(&result, &empty));
+    EXPECT_TRUE(result.asked.empty());
 }
 
 TEST(MacroAddDefinitions, EveryEntryIsTriedWhateverTheOthersAnswer) {
     struct Row {
         const char* label;
         std::vector<std::pair<const char*, const char*>> entries;  // key, name ("<null>": none)
-        std::vector<std::string> refused;                          // names the registrar refuses
+        std::vector<std::string> refused;                          // names the result refuses
         bool answer;
         std::vector<std::string> asked;  // "field|kind|sequence|name", sorted
     };
@@ -800,42 +739,36 @@ TEST(MacroAddDefinitions, EveryEntryIsTriedWhateverTheOthersAnswer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        OwnedMap map;
+        AddRqWith rq;
         for (const auto& entry : row.entries)
-            map.map.emplace(new zem_string(entry.first),
-                            std::string(entry.second) == "<null>" ? nullptr : new zem_string(entry.second));
-        std::vector<std::string> asked;
-        const macro::Registrar registrar = [&](const macro::Key& key) {
-            asked.push_back(S(key.field) + "|" + S(key.kind) + "|" + S(key.sequence) + "|" + S(key.name));
-            return std::find(row.refused.begin(), row.refused.end(), S(key.name)) == row.refused.end();
-        };
-        EXPECT_EQ(row.answer, macro::AddDefinitions(true, &map.map, registrar));
-        std::sort(asked.begin(), asked.end());
-        EXPECT_EQ(row.asked, asked);
+            rq.GetMacroMap()->emplace(new zem_string(entry.first),
+                                      std::string(entry.second) == "<null>" ? nullptr : new zem_string(entry.second));
+        Recorder result;
+        result.refused = row.refused;
+        EXPECT_EQ(row.answer, macro::AddDefinitions(&result, &rq));
+        std::sort(result.asked.begin(), result.asked.end());
+        EXPECT_EQ(row.asked, result.asked);
     }
 }
 
 // The road of an invoice add whose header and second line define, parsed in
 // the order line, group, line.
-struct Parsed {
-    explicit Parsed(AddRqWith& rq) {
-        MacroMap* lent = rq.GetMacroMap();
-        zemmorlax::StatusRecord status;
-        macro::Text defMacro;
-        const zem_string header("Inv1:TxnID"), line("Line2:TxnLineID"), zero("0");
-        macro::Define(&header, defMacro, status, lent, headerRecorded, "InvoiceAdd", &zero);
-        std::vector<std::unique_ptr<Entry>> lines;
-        macro::AppendNumbered(lines, new Line());
-        lines.emplace_back(new Group());
-        Line* second = macro::AppendNumbered(lines, new Line());
-        macro::Define(&line, defMacro, status, lent, lineRecorded, "InvoiceLineAdd", second->sequence.get());
-    }
-    macro::Recorded headerRecorded, lineRecorded;
-};
+void Parse(AddRqWith& rq) {
+    MacroMap* lent = rq.GetMacroMap();
+    zemmorlax::StatusRecord status;
+    macro::Text defMacro;
+    const zem_string header("Inv1:TxnID"), line("Line2:TxnLineID"), zero("0");
+    macro::Define(&header, defMacro, status, lent, "InvoiceAdd", &zero);
+    std::vector<std::unique_ptr<Entry>> lines;
+    macro::AppendNumbered(lines, new Line());
+    lines.emplace_back(new Group());
+    Line* second = macro::AppendNumbered(lines, new Line());
+    macro::Define(&line, defMacro, status, lent, "InvoiceLineAdd", second->sequence.get());
+}
 
 TEST_F(MacroTest, InvoiceRoadRegistersHeaderAndLine) {
     AddRqWith rq;
-    Parsed parsed(rq);
+    Parse(rq);
     EXPECT_EQ((std::vector<std::string>{"TxnID:InvoiceAdd:0=Inv1", "TxnLineID:InvoiceLineAdd:2=Line2"}),
               Entries(*rq.GetMacroMap()));
     EXPECT_TRUE(rq.RequiresResponseBuilding());
@@ -852,7 +785,7 @@ TEST_F(MacroTest, InvoiceRoadRegistersHeaderAndLine) {
 
 TEST_F(MacroTest, UnmatchedLineDoesNotCostTheHeaderItsRegistration) {
     AddRqWith rq;
-    Parsed parsed(rq);
+    Parse(rq);
     HeaderRet ret;  // lines made by Create: every one keeps "0"
     ret.CreateLine("L-0");
     ret.CreateLine("L-1");
@@ -864,7 +797,7 @@ TEST_F(MacroTest, UnmatchedLineDoesNotCostTheHeaderItsRegistration) {
 
 TEST_F(MacroTest, AddDefinitionsWithoutARequestHasNoMap) {
     HeaderRet ret;
-    EXPECT_TRUE(macro::AddDefinitions(&ret, nullptr));
+    EXPECT_TRUE(macro::AddDefinitions(&ret, static_cast<MsgSetRequest*>(nullptr)));
 }
 
 // ---- uses ---------------------------------------------------------------------
@@ -908,14 +841,14 @@ TEST_F(MacroTest, RecordPairsAUseWithTheValueHandledLast) {
     EXPECT_TRUE(h.Use("Pay"));
 
     h.handled.clear();
-    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_TRUE(macro::Expand(h.uses, h));
     EXPECT_EQ((std::vector<int>{721, TAG_TxnID}), h.handled);
     EXPECT_EQ("T-1", h.values[TAG_TxnID]);
     EXPECT_EQ("P-1", h.values[721]);
 
     h.uses.Reset();
     h.handled.clear();
-    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_TRUE(macro::Expand(h.uses, h));
     EXPECT_TRUE(h.handled.empty()) << "a reset drops every use";
     EXPECT_FALSE(h.Use("Pay")) << "and the value handled last";
 }
@@ -930,7 +863,7 @@ TEST_F(MacroTest, CopiesCarryNoUses) {
     Holder copied;
     copied.uses = macro::Uses(h.uses);
     EXPECT_FALSE(copied.Use("Pay")) << "a copy has handled no value";
-    EXPECT_TRUE(copied.uses.Expand(copied));
+    EXPECT_TRUE(macro::Expand(copied.uses, copied));
     EXPECT_TRUE(copied.handled.empty());
 
     Holder target;
@@ -938,10 +871,10 @@ TEST_F(MacroTest, CopiesCarryNoUses) {
     ASSERT_TRUE(target.Use("Pay"));
     target.uses = h.uses;
     target.handled.clear();
-    EXPECT_TRUE(target.uses.Expand(target));
+    EXPECT_TRUE(macro::Expand(target.uses, target));
     EXPECT_TRUE(target.handled.empty()) << "assignment empties the target";
     h.handled.clear();
-    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_TRUE(macro::Expand(h.uses, h));
     EXPECT_EQ(std::vector<int>{TAG_TxnID}, h.handled) << "and leaves the source";
 }
 
@@ -957,14 +890,14 @@ TEST_F(MacroTest, ExpandHandsRegisteredIdentifiersInAscendingTagOrder) {
     }
     h.handled.clear();
 
-    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_TRUE(macro::Expand(h.uses, h));
     EXPECT_EQ((std::vector<int>{721, TAG_TxnID}), h.handled) << "unknown and reserved names are not expanded";
     EXPECT_EQ("T-1", h.values[TAG_TxnID]);
     EXPECT_EQ("99.50", h.values[721]);
     EXPECT_EQ("Nobody", h.values[323]) << "the parsed value stays";
     EXPECT_EQ("Held", h.values[42]);
 
-    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_TRUE(macro::Expand(h.uses, h));
     EXPECT_EQ(4u, h.handled.size()) << "expanding again asks the registry again";
 }
 
@@ -975,7 +908,7 @@ TEST_F(MacroTest, SecondValueOfOneElementGetsTheFirstUse) {
     ASSERT_TRUE(h.Use("Inv1"));
     Put(h, TAG_TxnID, "second");
     EXPECT_FALSE(h.Use("Inv2"));
-    EXPECT_TRUE(h.uses.Expand(h));
+    EXPECT_TRUE(macro::Expand(h.uses, h));
     EXPECT_EQ("T-1", h.values[TAG_TxnID]);
 }
 
@@ -1009,7 +942,7 @@ TEST(MacroExpand, ListsAnswerTheirLastEntryAndAskEveryOne) {
 
         Holder h;
         auto children = Children(row.answers);
-        EXPECT_EQ(row.answer, h.uses.Expand(h, children)) << "a holder answers its last child";
+        EXPECT_EQ(row.answer, macro::Expand(h.uses, h, children)) << "a holder answers its last child";
     }
     std::unique_ptr<Expanding> none;
     EXPECT_TRUE(macro::ExpandChild(none)) << "a request without its aggregate";
@@ -1033,7 +966,7 @@ TEST_F(MacroTest, HolderExpandsItselfBeforeItsChildren) {
     ASSERT_TRUE(h.Use("Inv1"));
     std::vector<std::unique_ptr<Child>> children;
     children.emplace_back(new Child{&h, ""});
-    EXPECT_TRUE(h.uses.Expand(h, children));
+    EXPECT_TRUE(macro::Expand(h.uses, h, children));
     EXPECT_EQ("T-1", children[0]->seen);
 }
 
@@ -1043,9 +976,9 @@ namespace {
 
 // ---- through the generated classes ----------------------------------------------
 
-// What a host may do to the map between a line's defMacro and its going; the
-// line's definition leaves with it, and the others stay, whatever it did.
-TEST_F(MacroTest, ALineTakesItsDefinitionAlongWhateverTheHostDidToTheMap) {
+// What a host may do to the map between a line's defMacro and its going: the
+// line leaves the map as the host left it, whatever that was.
+TEST_F(MacroTest, ALineLeavesTheMapAsTheHostLeftIt) {
     struct Row {
         const char* label;
         std::string sequence;                  // of the line that goes
@@ -1054,15 +987,15 @@ TEST_F(MacroTest, ALineTakesItsDefinitionAlongWhateverTheHostDidToTheMap) {
     };
     const char* const other = "TxnLineID:InvoiceLineAdd:7=Other";
     const Row rows[] = {
-        {"nothing", "1", [](OwnedMap&) {}, {other}},
-        {"a number holding a NUL", std::string("1\0x", 3), [](OwnedMap&) {}, {other}},
+        {"nothing", "1", [](OwnedMap&) {}, {"TxnLineID:InvoiceLineAdd:1=Mine", other}},
+        {"a number holding a NUL", std::string("1\0x", 3), [](OwnedMap&) {}, {std::string("TxnLineID:InvoiceLineAdd:1\0x=Mine", 33), other}},
         {"its entry replaced by one of the same text",
          "1",
          [](OwnedMap& m) {
              TakeOut(m.map, "TxnLineID:InvoiceLineAdd:1");
              m.Add("TxnLineID:InvoiceLineAdd:1", "Again");
          },
-         {other}},
+         {"TxnLineID:InvoiceLineAdd:1=Again", other}},
         {"cleared and filled again",
          "1",
          [](OwnedMap& m) {
@@ -1070,7 +1003,7 @@ TEST_F(MacroTest, ALineTakesItsDefinitionAlongWhateverTheHostDidToTheMap) {
              m.Add("TxnLineID:InvoiceLineAdd:7", "Other");
              m.Add("TxnLineID:InvoiceLineAdd:1", "Again");
          },
-         {other}},
+         {"TxnLineID:InvoiceLineAdd:1=Again", other}},
         {"emptied", "1", [](OwnedMap& m) { macro::FreeMap(m.map); }, {}},
     };
     for (const Row& row : rows) {
@@ -1088,6 +1021,7 @@ TEST_F(MacroTest, ALineTakesItsDefinitionAlongWhateverTheHostDidToTheMap) {
             goes.SetDefMacro(&name);
             ASSERT_EQ(2u, lent.map.size());
             row.host(lent);
+            goes.Clean();
         }
         EXPECT_EQ(row.left, Entries(lent.map));
     }

@@ -1,12 +1,13 @@
 #ifndef ZEMMORLAX_MACRO_MEMBERS_H
 #define ZEMMORLAX_MACRO_MEMBERS_H
 
-// The private members that the macro feature adds to the classes that define,
+// The private members that the macro feature adds to the classes that
 // register or use macros: declared with them, and the library's alone.
 
 #include <zemmorlax/export.h>
 #include <zemutil/zem_string.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,23 +15,12 @@
 namespace zemmorlax {
 namespace macro {
 
-// The library's access to the classes' macro internals, and one definition
-// being offered to a result; both are the library's own.
+// The library's access to a registering class's private members; a
+// definition being registered; what a registering object registers itself.
 struct Access;
-struct Key;
-
-// The definition one defining object recorded in the map it was lent: the key
-// object, which the map owns, and that key's text, which tells the entry from
-// another key at the same address once the host has taken it out. A copy of
-// the object records nothing, so this is never copied.
-struct Recorded {
-    Recorded() = default;
-    Recorded(const Recorded&) = delete;
-    Recorded& operator=(const Recorded&) = delete;
-
-    zem_string* key = nullptr;  // null when nothing is recorded
-    zem_string text;
-};
+struct Definition;
+template <std::size_t Identifiers>
+struct Registrant;
 
 // The macro uses a holder recorded while it was parsed: one name per value
 // tag, in ascending tag order, and the tag of the value stored last. A copy
@@ -56,14 +46,8 @@ public:
     void Reset();
 
     // Hands each use whose name the registry expands to handle, with the
-    // registered identifier, in ascending tag order. Always true.
-    bool ExpandWith(const Handler& handle);
-
-    // ExpandAllMacros of a holder: its own uses through its HandleElement,
-    // then each list of children in order, each entry asked once; the answer
-    // is the last entry's (true without one).
-    template <class Holder, class... Lists>
-    bool Expand(Holder& holder, const Lists&... lists);
+    // registered identifier, in ascending tag order.
+    void ExpandWith(const Handler& handle) const;
 
 private:
     std::map<int, std::unique_ptr<zem_string>> names_;

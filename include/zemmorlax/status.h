@@ -10,6 +10,14 @@ class RequestStatus;
 
 namespace zemmorlax {
 
+// The codes of a refused macro definition: the name is already defined, too
+// long, or not a name.
+constexpr int kMacroNameDefined = 9100;
+constexpr int kMacroNameTooLong = 9101;
+constexpr int kMacroNameInvalid = 9102;
+
+inline bool IsMacroRefusal(int code) { return code >= kMacroNameDefined && code <= kMacroNameInvalid; }
+
 // The failure an object recorded: a code (0 = none), the element name
 // (parameter 2) and a copy of the offending value (parameter 1).
 struct ZEMMORLAX_API StatusRecord {

@@ -6,9 +6,8 @@
 #include <zemutil/MacroManager.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <iterator>
-#include <utility>
+#include <cstring>
+#include <string>
 
 namespace zemmorlax {
 namespace macro {
@@ -25,18 +24,10 @@ bool Equal(const zem_string* a, const zem_string* b) { return a && b && a->equal
 
 // The first question that answers true decides the code; 0 for a good name.
 int RefusalCode(const MacroManager& registry, const zem_string& name) {
-    if (registry.MacroNameDefined(name)) return 9100;
-    if (registry.MacroNameTooLong(name)) return 9101;
-    if (registry.MacroNameInvalid(name)) return 9102;
+    if (registry.MacroNameDefined(name)) return kMacroNameDefined;
+    if (registry.MacroNameTooLong(name)) return kMacroNameTooLong;
+    if (registry.MacroNameInvalid(name)) return kMacroNameInvalid;
     return 0;
-}
-
-void DeleteEntry(MacroMap& map, MacroMap::iterator it) {
-    zem_string* key = it->first;
-    zem_string* name = it->second;
-    map.erase(it);
-    delete key;
-    delete name;
 }
 
 }  // namespace
@@ -90,65 +81,39 @@ bool SplitKey(const zem_string* key, zem_string& field, zem_string& kind, zem_st
     return true;
 }
 
-void Forget(MacroMap* lentMap, Recorded& recorded) {
-    zem_string* const key = recorded.key;
-    if (!key) return;
-    recorded.key = nullptr;
-    if (!lentMap) return;
-    MacroMap& map = *lentMap;
-    // Only the address is compared until the map says the key is still its
-    // own: the host may have taken the entry out and freed it.
-    const auto found = map.find(key);
-    if (found != map.end() && found->first->equals(recorded.text) == 0) {
-        DeleteEntry(map, found);
-        return;
-    }
-    for (auto it = map.begin(); it != map.end();) {
-        const auto next = std::next(it);
-        if (it->first && it->first->equals(recorded.text) == 0) DeleteEntry(map, it);
-        it = next;
-    }
-}
-
-Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, Recorded& recorded,
-                  const char* kind, const zem_string* sequence) {
+void Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, const char* kind,
+            const zem_string* sequence) {
     // The copy is made before the old text goes: text may be defMacro itself.
     Text kept = CopyOf(text);
     defMacro.swap(kept);
     kept.reset();
     const zem_string* attribute = defMacro.get();
 
-    // One object records at most one definition: a later defMacro replaces
-    // what an earlier one recorded, whatever becomes of the later one.
-    Forget(lentMap, recorded);
-
     MacroManager& registry = *MacroManager::GetMacroManager();
     zem_string name;
     zem_string field;
-    if (!registry.DecomposeMacro(attribute, name, field)) return Definition::Ignored;
+    if (!registry.DecomposeMacro(attribute, name, field)) return;
 
     if (const int code = RefusalCode(registry, name)) {
         status.RecordMacro(code, *attribute);
-        return Definition::Refused;
+        return;
     }
-    if (!lentMap || !sequence || !kind) return Definition::NotLent;
+    if (!lentMap || !sequence || !kind) return;
 
     registry.ReserveNameForUse(name);  // its answer tells nothing the checks above did not
     // The whole sequence: a number may hold a NUL, and keys compare by length.
-    Text ownedKey(new zem_string(field));
-    ownedKey->append(':').append(kind).append(':').append(sequence->c_str(), sequence->length());
-    Text ownedName(new zem_string(name));
-    // Each step that can throw comes before the map holds the entry; a
-    // definition that is not recorded whole fails its request.
-    recorded.text = *ownedKey;
-    lentMap->emplace(ownedKey.get(), ownedName.get());  // a new key object is always a new entry
-    recorded.key = ownedKey.release();
-    ownedName.release();
-    return Definition::Recorded;
+    Text key(new zem_string(field));
+    key->append(':').append(kind).append(':').append(sequence->c_str(), sequence->length());
+    Text value(new zem_string(name));
+    // A new key object is always a new entry, so a second definition by the
+    // same object adds a second name for its identifier.
+    lentMap->emplace(key.get(), value.get());
+    key.release();
+    value.release();
 }
 
 void CopyRefusal(StatusRecord& to, const StatusRecord& from) {
-    if (from.code >= 9100 && from.code <= 9102 && from.param1) to.RecordMacro(from.code, *from.param1);
+    if (IsMacroRefusal(from.code) && from.param1) to.RecordMacro(from.code, *from.param1);
 }
 
 zem_string SequenceText(std::size_t position) {
@@ -161,76 +126,50 @@ zem_string SequenceText(std::size_t position) {
     return zem_string(first, static_cast<int>(digits + sizeof digits - first));
 }
 
-long Table::Position(const zem_string& sequence) {
-    const int length = sequence.length();
-    if (length == 0 || length > 9) return -1;
-    const char* digits = sequence.c_str();
-    if (digits[0] == '0' && length > 1) return -1;  // SequenceText writes no leading zero
-    long position = 0;
-    for (int i = 0; i < length; ++i) {
-        const unsigned char digit = static_cast<unsigned char>(digits[i]);
-        if (digit < '0' || digit > '9') return -1;
-        position = position * 10 + (digit - '0');
-    }
-    return position;
+Definition::Definition(const zem_string* field, const zem_string* kind, const zem_string* sequence,
+                       const zem_string* name, Registration* registration)
+    : field(field),
+      kind(kind),
+      sequence(sequence),
+      name(name),
+      tag(field ? static_cast<int>(TagDefs::Lookup(*field)) : static_cast<int>(TAG_UNKNOWN)),
+      registration(registration) {}
+
+const zem_string* Named(const Definition& definition, const char* kind, const zem_string* sequence,
+                        const Identifier* identifiers, std::size_t count) {
+    if (!definition.name || definition.tag == TAG_UNKNOWN) return nullptr;
+    if (!Equal(definition.kind, kind) || !Equal(definition.sequence, sequence)) return nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+        if (identifiers[i].tag == definition.tag) return identifiers[i].value;  // presence, not content, is asked
+    return nullptr;
 }
 
-void Table::File(const zem_string& sequence, std::size_t position) { added_.emplace_back(Hash(sequence), position); }
-
-// A counting sort into a power of two of buckets, at least twice the
-// entries: linear, and stable, so each bucket keeps list order.
-void Table::Seal() {
-    std::size_t buckets = 1;
-    while (buckets < 2 * added_.size()) buckets *= 2;
-    mask_ = buckets - 1;
-    starts_.assign(buckets + 1, 0);
-    for (const auto& entry : added_) ++starts_[(static_cast<std::size_t>(entry.first) & mask_) + 1];
-    for (std::size_t bucket = 0; bucket < buckets; ++bucket) starts_[bucket + 1] += starts_[bucket];
-    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
-    filed_.resize(added_.size());
-    for (const auto& entry : added_) filed_[next[static_cast<std::size_t>(entry.first) & mask_]++] = entry;
-    std::vector<std::pair<std::uint64_t, std::size_t>>().swap(added_);
-}
-
-std::uint64_t Table::Hash(const zem_string& text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    const char* bytes = text.c_str();
-    for (int i = 0; i < text.length(); ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-    return hash;
-}
-
-bool AddDefinitions(bool hasResult, const MacroMap* map, const Registrar& registrar) {
-    if (!hasResult) return false;
-    if (!map) return true;
-    Offers offers;
-    bool every = true;
-    for (const auto& entry : *map) {
-        zem_string field;
-        zem_string kind;
-        zem_string sequence;
-        if (!entry.second || !SplitKey(entry.first, field, kind, sequence)) {
-            every = false;
-            continue;
-        }
-        if (!registrar(Key(&field, &kind, &sequence, entry.second, &offers))) every = false;
-    }
-    return every;
-}
-
-bool Register(const Key& key, const char* source, const char* ownKind, const zem_string* ownSequence,
-              std::initializer_list<Identifier> identifiers) {
-    if (!key.field || !key.name) return false;
-    if (!Equal(key.kind, ownKind) || !Equal(key.sequence, ownSequence)) return false;
-    const int tag = static_cast<int>(TagDefs::Lookup(*key.field));
-    for (const Identifier& identifier : identifiers) {
-        if (identifier.tag != tag) continue;
-        if (!identifier.value) return false;  // presence, not content, is asked
-        if (MacroManager::GetMacroManager()->AddMacroDefinition(*key.field, *key.name, *identifier.value))
-            return true;
-        Log::getLogger()->error(source, 0, kInvalidDefinition, 0);
-        return false;
-    }
+bool RegisterOwn(const Definition& definition, const char* source, const zem_string* identifier) {
+    if (!identifier) return false;
+    if (MacroManager::GetMacroManager()->AddMacroDefinition(*definition.field, *definition.name, *identifier))
+        return true;
+    Log::getLogger()->error(source, 0, kInvalidDefinition, 0);
     return false;
+}
+
+std::string Index::Of(int tag, const char* kind, int kindLength, const zem_string& sequence) {
+    // Neither a kind word nor the kind a key splits into holds a colon, so
+    // the text after the kind's colon is the whole sequence.
+    std::string text(reinterpret_cast<const char*>(&tag), sizeof tag);
+    text.append(kind, static_cast<std::size_t>(kindLength)).append(1, ':');
+    text.append(sequence.c_str(), static_cast<std::size_t>(sequence.length()));
+    return text;
+}
+
+void Index::File(const char* kind, const zem_string& sequence, int tag, std::size_t position) {
+    first_.emplace(Of(tag, kind, static_cast<int>(std::strlen(kind)), sequence), position);  // the first stays
+}
+
+long Index::Find(const Definition& definition) const {
+    if (!definition.name || !definition.kind || !definition.sequence || definition.tag == TAG_UNKNOWN) return -1;
+    const auto found =
+        first_.find(Of(definition.tag, definition.kind->c_str(), definition.kind->length(), *definition.sequence));
+    return found == first_.end() ? -1 : static_cast<long>(found->second);
 }
 
 // --- Uses ------------------------------------------------------------------
@@ -269,7 +208,7 @@ void Uses::Reset() {
     hasLastTag_ = false;
 }
 
-bool Uses::ExpandWith(const Handler& handle) {
+void Uses::ExpandWith(const Handler& handle) const {
     // A snapshot, since handle stores values into the holder that owns us.
     std::vector<std::pair<int, zem_string>> uses;
     uses.reserve(names_.size());
@@ -279,7 +218,6 @@ bool Uses::ExpandWith(const Handler& handle) {
         MacroEntry* entry = nullptr;
         if (registry.ExpandMacro(&use.second, &entry) && entry) handle(use.first, &entry->GetIdentifier());
     }
-    return true;
 }
 
 }  // namespace macro

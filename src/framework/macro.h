@@ -14,12 +14,10 @@
 #include <zemmorlax/macro_members.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <initializer_list>
-#include <map>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +28,11 @@ using MacroMap = MsgSetRequest::MacroMap;
 using Text = std::unique_ptr<zem_string>;
 
 // --- the map of a transaction add request --------------------------------
+//
+// The request owns its map and is the only one to empty it: when it takes a
+// new top aggregate, is cleaned or assigned, and when it goes. The aggregates
+// it lends the map to only add to it, in SetDefMacro; the host may free or
+// edit the map at any time, so nothing else of theirs reads it.
 
 // Deletes every key and name and empties the map.
 void FreeMap(MacroMap& map);
@@ -43,41 +46,24 @@ bool SplitKey(const zem_string* key, zem_string& field, zem_string& kind, zem_st
 
 // --- defining ------------------------------------------------------------
 
-enum class Definition {
-    Ignored,   // the registry does not read the text as a definition
-    Refused,   // 9100, 9101 or 9102 stored with the text as parameter 1
-    Recorded,  // the name is reserved and an entry added to the lent map
-    NotLent,   // a good name, but no map or no sequence number: nothing reserved or added
-};
-
 // SetDefMacro of a class that accepts defMacro: keeps a copy of text (null
-// keeps null) in defMacro, forgets what the object recorded before, then
-// decomposes the text and checks the name in the order defined, too long,
-// invalid. A good name is reserved and recorded in lentMap under
-// "field:kind:sequence", and the key kept in recorded, only when there is a
-// map and a sequence number to key it with; an aggregate outside parsing has
-// neither, and reserving a name that is never recorded would block it for the
-// rest of the message set.
-Definition Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, Recorded& recorded,
-                  const char* kind, const zem_string* sequence);
-
-// Drops what a defining object recorded in the map it was lent, and only
-// that: when it is cleaned, assigned to, given a second defMacro or
-// destroyed, its definition must not bind a name to another object's
-// identifier later, and another object's definition is not its to drop. The
-// entry is found by the map's own lookup and checked by its text; where the
-// host has taken it out, the entries with the same text go instead, the one
-// case that walks the map.
-void Forget(MacroMap* lentMap, Recorded& recorded);
+// keeps null) in defMacro, then decomposes the text and checks the name in
+// the order defined, too long, invalid; a refusal is stored in status. A good
+// name is reserved and added to lentMap under "field:kind:sequence" only when
+// there is a map and a sequence number to key it with: an aggregate outside
+// parsing has neither, and reserving a name that is never added would block
+// it for the rest of the message set.
+void Define(const zem_string* text, Text& defMacro, StatusRecord& status, MacroMap* lentMap, const char* kind,
+            const zem_string* sequence);
 
 // The first question of IsValid in a class that accepts defMacro: a refused
-// definition (9100 to 9102) answers false until Clean or assignment, since no
-// later check could find it again; any other code is checked anew.
-inline bool Refused(const StatusRecord& status) { return status.code >= 9100 && status.code <= 9102; }
+// definition answers false until Clean or assignment, since no later check
+// could find it again; any other code is checked anew.
+inline bool Refused(const StatusRecord& status) { return IsMacroRefusal(status.code); }
 
-// Carries a refused definition (9100 to 9102) over to a copy, so that the
-// copy is rejected as its source is; any other code is left behind, since
-// the copy's own checks find it again.
+// Carries a refused definition over to a copy, so that the copy is rejected
+// as its source is; any other code is left behind, since the copy's own
+// checks find it again.
 void CopyRefusal(StatusRecord& to, const StatusRecord& from);
 
 // --- numbering -----------------------------------------------------------
@@ -106,112 +92,82 @@ T* AppendNumbered(std::vector<std::unique_ptr<Base>>& list, T* entry) {
 }
 
 // --- registering ---------------------------------------------------------
+//
+// A result registers a definition with its own identifiers first, then asks
+// its members in order: a single child as a whole, a list by its first
+// entry that the definition can be meant for. Entries of a list register
+// only their own identifiers (the generator refuses a listed kind that asks
+// members of its own), so that entry decides the list's answer.
 
-class Offers;
+class Registration;
 
-// One entry of a map as AddMacroDefinitions hands it to a result. Offers is
-// set only on that road: the tables of one call.
-struct Key {
-    Key(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name,
-        Offers* offers = nullptr)
-        : field(field), kind(kind), sequence(sequence), name(name), offers(offers) {}
+// One definition of a request's map: AddMacroDefinitions makes one per
+// entry, a host's AddToMacroMap one per call. The field's tag is looked up
+// once here. On AddMacroDefinitions' road registration holds the indexes of
+// that call; asked directly there is none.
+struct Definition {
+    Definition(const zem_string* field, const zem_string* kind, const zem_string* sequence, const zem_string* name,
+               Registration* registration = nullptr);
 
     const zem_string* field;
     const zem_string* kind;
     const zem_string* sequence;
     const zem_string* name;
-    Offers* offers;
+    int tag;  // of field; -1 without one
+    Registration* registration;
 };
 
-// What the runtime reads or calls that the classes keep private: a
-// registering class's sequence number and its AddToMacroMap with a Key.
+// An identifier a result can register, and the tag of the field that names it.
+struct Identifier {
+    int tag;
+    const zem_string* value;  // null when the result does not hold it
+};
+
+// What one registering object registers itself: the kind word and sequence
+// number a definition must name, and its identifiers by tag. source names
+// the operation a refusal is logged from ("VDNInvoiceRet::AddToMacroMap").
+template <std::size_t Identifiers>
+struct Registrant {
+    const char* source;
+    const char* kind;
+    const zem_string* sequence;  // null matches nothing
+    Identifier identifiers[Identifiers];
+};
+
+// What the runtime reads or calls that the registering classes keep private.
 struct Access {
     template <class T>
-    static const zem_string* Sequence(const T& entry) {
-        return entry.m_SequenceNumber.get();
+    static auto RegistrantOf(const T& entry) {
+        return entry.AsRegistrant();
     }
     template <class T>
-    static bool Offer(T& holder, const Key& key) {
-        return holder.Offer(key);
+    static bool Register(T& holder, const Definition& definition) {
+        return holder.Register(definition);
     }
 };
 
-// The positions of a list's entries that can register a definition, by
-// their sequence numbers: an entry whose number differs from a definition's
-// answers false, so only these need asking. Where every such entry holds the
-// number of its own position, as Add<Line>Ret and parsing number them, the
-// position a definition names is the one to ask and nothing is filed;
-// otherwise the entries are filed by a hash of their number into buckets, in
-// list order within a bucket, and a collision only costs a question.
-class Table {
-public:
-    // each(visit) calls visit(sequence, position) for every entry that can
-    // register, in list order; it is called twice where the entries are not
-    // numbered by position.
-    template <class Each>
-    void Build(const Each& each) {
-        each([this](const zem_string& sequence, std::size_t position) {
-            if (position >= size_) size_ = position + 1;
-            if (Position(sequence) != static_cast<long>(position)) byPosition_ = false;
-        });
-        if (byPosition_) return;
-        each([this](const zem_string& sequence, std::size_t position) { File(sequence, position); });
-        Seal();
-    }
+// The identifier of own that definition names, or null: its kind and
+// sequence equal own's and own holds the identifier of its field.
+const zem_string* Named(const Definition& definition, const char* kind, const zem_string* sequence,
+                        const Identifier* identifiers, std::size_t count);
 
-    // Hands ask the positions whose entries may hold sequence, in ascending
-    // order, until it answers true; answers whether one did.
-    template <class Ask>
-    bool AskEach(const zem_string& sequence, const Ask& ask) const {
-        if (byPosition_) {
-            const long position = Position(sequence);
-            return position >= 0 && static_cast<std::size_t>(position) < size_ &&
-                   ask(static_cast<std::size_t>(position));
-        }
-        const std::uint64_t hash = Hash(sequence);
-        const std::size_t bucket = static_cast<std::size_t>(hash) & mask_;
-        for (std::size_t at = starts_[bucket]; at < starts_[bucket + 1]; ++at)
-            if (filed_[at].first == hash && ask(filed_[at].second)) return true;
-        return false;
-    }
+template <std::size_t N>
+const zem_string* Named(const Definition& definition, const Registrant<N>& own) {
+    return Named(definition, own.kind, own.sequence, own.identifiers, N);
+}
 
-private:
-    // The 0-based position whose decimal text, as SequenceText writes it, is
-    // sequence; -1 for any other text.
-    static long Position(const zem_string& sequence);
-    static std::uint64_t Hash(const zem_string& text);
-    void File(const zem_string& sequence, std::size_t position);
-    void Seal();
+// Registers the identifier own's definition names with the registry. A
+// refusal is logged as an error from own.source and answers false, as does
+// a definition that names nothing of own's.
+bool RegisterOwn(const Definition& definition, const char* source, const zem_string* identifier);
 
-    bool byPosition_ = true;
-    std::size_t size_ = 0;                                      // past the last position visited
-    std::vector<std::pair<std::uint64_t, std::size_t>> added_;  // hash and position, in list order
-    std::vector<std::pair<std::uint64_t, std::size_t>> filed_;  // the same, bucket by bucket
-    std::vector<std::size_t> starts_;                           // where each bucket begins in filed_
-    std::size_t mask_ = 0;
-};
-
-// The tables of one AddMacroDefinitions, one per list, made when a definition
-// first reaches the list: a result's lines cannot change during the call.
-class Offers {
-public:
-    // each is as Table::Build takes it.
-    template <class Each>
-    const Table& For(const void* list, const Each& each) {
-        for (auto& table : tables_)
-            if (table.first == list) return table.second;
-        tables_.emplace_back(list, Table());
-        Table& table = tables_.back().second;
-        table.Build(each);
-        return table;
-    }
-
-private:
-    std::vector<std::pair<const void*, Table>> tables_;
-};
+template <std::size_t N>
+bool RegisterOwn(const Definition& definition, const Registrant<N>& own) {
+    return RegisterOwn(definition, own.source, Named(definition, own));
+}
 
 // A list a result asks, with the kinds of its entries that register: an
-// entry of any other kind of the list registers nothing.
+// entry of any other kind registers nothing.
 template <class T, class... Kinds>
 struct Lines {
     const std::vector<std::unique_ptr<T>>& list;
@@ -222,13 +178,103 @@ Lines<T, Kinds...> LinesOf(const std::vector<std::unique_ptr<T>>& list) {
     return Lines<T, Kinds...>{list};
 }
 
-// An identifier a result can register, and the tag of the field that names it.
-struct Identifier {
-    int tag;
-    const zem_string* value;
+// Hands visit the registrant of entry when it is of Kind; answers whether
+// it is.
+template <class Kind, class T, class Visit>
+bool VisitAs(const T& entry, const Visit& visit) {
+    if constexpr (std::is_same<Kind, T>::value) {
+        visit(Access::RegistrantOf(entry));
+        return true;
+    } else {
+        const Kind* kind = dynamic_cast<const Kind*>(&entry);
+        if (kind) visit(Access::RegistrantOf(*kind));
+        return kind != nullptr;
+    }
+}
+
+// The first entry of each (kind, sequence, tag) of one list, whose
+// identifier of that tag is held: the entry a definition naming them is
+// meant for. Made once per AddMacroDefinitions and list, in linear time, so
+// that a definition costs one lookup however many entries share its number
+// or answer it nothing.
+class Index {
+public:
+    void File(const char* kind, const zem_string& sequence, int tag, std::size_t position);
+    // The position filed for what definition names, or -1.
+    long Find(const Definition& definition) const;
+
+private:
+    static std::string Of(int tag, const char* kind, int kindLength, const zem_string& sequence);
+    std::unordered_map<std::string, std::size_t> first_;
 };
 
-using Registrar = std::function<bool(const Key&)>;
+// The indexes of one AddMacroDefinitions, one per list, each made when a
+// definition first reaches its list: a result's lines cannot change during
+// the call.
+class Registration {
+public:
+    template <class Build>
+    const Index& For(const void* list, const Build& build) {
+        for (auto& index : indexes_)
+            if (index.first == list) return index.second;
+        indexes_.emplace_back(list, Index());
+        Index& index = indexes_.back().second;
+        build(index);
+        return index;
+    }
+
+private:
+    std::vector<std::pair<const void*, Index>> indexes_;
+};
+
+// A single child, asked whole.
+template <class T>
+bool Ask(const std::unique_ptr<T>& child, const Definition& definition) {
+    return child && Access::Register(*child, definition);
+}
+
+// A list, by its first entry that definition names something of: from the
+// call's index on AddMacroDefinitions' road, by walking the list otherwise.
+// Either way the same entry is asked, and only it.
+template <class T, class... Kinds>
+bool Ask(const Lines<T, Kinds...>& lines, const Definition& definition) {
+    const auto& list = lines.list;
+    if (definition.registration) {
+        const Index& index = definition.registration->For(&list, [&list](Index& filing) {
+            for (std::size_t at = 0; at < list.size(); ++at) {
+                const auto file = [&filing, at](const auto& own) {
+                    if (!own.sequence) return;
+                    for (const Identifier& identifier : own.identifiers)
+                        if (identifier.value) filing.File(own.kind, *own.sequence, identifier.tag, at);
+                };
+                (void)(false || ... || VisitAs<Kinds>(*list[at], file));
+            }
+        });
+        const long at = index.Find(definition);
+        if (at < 0) return false;
+        bool registered = false;
+        const auto ask = [&definition, &registered](const auto& own) { registered = RegisterOwn(definition, own); };
+        (void)(false || ... || VisitAs<Kinds>(*list[static_cast<std::size_t>(at)], ask));
+        return registered;
+    }
+    for (const auto& entry : list) {
+        bool named = false, registered = false;
+        const auto ask = [&definition, &named, &registered](const auto& own) {
+            named = Named(definition, own) != nullptr;
+            if (named) registered = RegisterOwn(definition, own);
+        };
+        (void)(false || ... || VisitAs<Kinds>(*entry, ask));
+        if (named) return registered;
+    }
+    return false;
+}
+
+// A whole AddToMacroMap: the own identifiers first, then each member in
+// order until one registers.
+template <std::size_t N, class... Members>
+bool RegisterOrAsk(const Definition& definition, const Registrant<N>& own, const Members&... members) {
+    return RegisterOwn(definition, own) || (false || ... || Ask(members, definition));
+}
 
 // AddMacroDefinitions of an add response: false without a result; true for
 // a null or empty map; otherwise every entry is offered, whatever the others
@@ -236,81 +282,25 @@ using Registrar = std::function<bool(const Key&)>;
 // is ordered by heap addresses, so stopping at the first refusal would make
 // what is registered depend on the allocator.) A key that does not split, or
 // an entry without a name, counts as not registered.
-bool AddDefinitions(bool hasResult, const MacroMap* map, const Registrar& registrar);
-
 template <class Result>
 bool AddDefinitions(Result* result, MsgSetRequest* request) {
-    return AddDefinitions(result != nullptr, request ? request->GetMacroMap() : nullptr,
-                          [result](const Key& key) { return Access::Offer(*result, key); });
-}
-
-// The own part of a result's or line's AddToMacroMap: when the kind equals
-// ownKind, the sequence equals ownSequence (a null one matches nothing), the
-// field's tag is one of the identifiers' and that identifier is present,
-// registers it under the name. A refusal by the registry is logged as an
-// error from source ("VDNInvoiceRet::AddToMacroMap") and answers false.
-bool Register(const Key& key, const char* source, const char* ownKind, const zem_string* ownSequence,
-              std::initializer_list<Identifier> identifiers);
-
-template <class T>
-bool OfferTo(const std::unique_ptr<T>& child, const Key& key) {
-    return child && child->AddToMacroMap(key.field, key.kind, key.sequence, key.name);
-}
-
-template <class Kind, class T>
-bool SequenceOf(const T& entry, const zem_string*& sequence) {
-    if constexpr (std::is_same<Kind, T>::value) {
-        sequence = Access::Sequence(entry);
-        return true;
-    } else {
-        const Kind* kind = dynamic_cast<const Kind*>(&entry);
-        if (kind) sequence = Access::Sequence(*kind);
-        return kind != nullptr;
+    if (!result) return false;
+    const MacroMap* map = request ? request->GetMacroMap() : nullptr;
+    if (!map) return true;
+    Registration registration;
+    bool every = true;
+    for (const auto& entry : *map) {
+        zem_string field;
+        zem_string kind;
+        zem_string sequence;
+        if (!entry.second || !SplitKey(entry.first, field, kind, sequence) ||
+            !Access::Register(*result, Definition(&field, &kind, &sequence, entry.second, &registration)))
+            every = false;
     }
-}
-
-// Asks the entries in list order until one registers. On the road of
-// AddMacroDefinitions only the entries of a registering kind whose sequence
-// number can equal the definition's are asked, from a table made once per
-// call: asking each line for each definition would make a result of N
-// lines take N * N questions.
-template <class T, class... Kinds>
-bool OfferTo(const Lines<T, Kinds...>& lines, const Key& key) {
-    const auto& list = lines.list;
-    if (!key.offers) {
-        for (const auto& entry : list)
-            if (entry && entry->AddToMacroMap(key.field, key.kind, key.sequence, key.name)) return true;
-        return false;
-    }
-    if (!key.sequence) return false;
-    const Table& table = key.offers->For(&list, [&list](const auto& visit) {
-        for (std::size_t at = 0; at < list.size(); ++at) {
-            if (!list[at]) continue;
-            const zem_string* sequence = nullptr;
-            (void)(false || ... || SequenceOf<Kinds>(*list[at], sequence));
-            if (sequence) visit(*sequence, at);  // a null number matches no definition
-        }
-    });
-    return table.AskEach(*key.sequence, [&list, &key](std::size_t at) {
-        return list[at]->AddToMacroMap(key.field, key.kind, key.sequence, key.name);
-    });
-}
-
-// Asks each single child or list in order; true at the first that registers.
-template <class... Entries>
-bool Offer(const Key& key, const Entries&... entries) {
-    return (false || ... || OfferTo(entries, key));
-}
-
-// A whole AddToMacroMap: the own identifiers first, then the entries.
-template <class... Entries>
-bool RegisterOrOffer(const Key& key, const char* source, const char* ownKind, const zem_string* ownSequence,
-                     std::initializer_list<Identifier> identifiers, const Entries&... entries) {
-    return Register(key, source, ownKind, ownSequence, identifiers) || Offer(key, entries...);
+    return every;
 }
 
 // --- uses ----------------------------------------------------------------
-
 
 // Each entry's ExpandAllMacros in list order, every one asked; the last
 // answer, or true for an empty list.
@@ -327,9 +317,13 @@ bool ExpandChild(const std::unique_ptr<T>& top) {
     return !top || top->ExpandAllMacros();
 }
 
+// ExpandAllMacros of a holder of uses: its own uses through its
+// HandleElement, then each list of children in order, each entry asked once;
+// the answer is the last entry's (true without one).
 template <class Holder, class... Lists>
-bool Uses::Expand(Holder& holder, const Lists&... lists) {
-    bool answer = ExpandWith([&holder](int tag, const zem_string* value) { holder.HandleElement(tag, value); });
+bool Expand(const Uses& uses, Holder& holder, const Lists&... lists) {
+    uses.ExpandWith([&holder](int tag, const zem_string* value) { holder.HandleElement(tag, value); });
+    bool answer = true;
     ((answer = ExpandEach(lists)), ...);
     return answer;
 }

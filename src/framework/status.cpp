@@ -62,15 +62,11 @@ bool StatusRecord::Report(RequestStatus& status, bool acceptsMacroCodes) const {
             status.SetParam(1, param1.get());
             status.SetParam(2, param2.get());
             return true;
-        case 9100:
-        case 9101:
-        case 9102:
-            if (acceptsMacroCodes) {
+        default:
+            if (IsMacroRefusal(code) && acceptsMacroCodes) {
                 status.SetParam(1, param1.get());
                 return true;
             }
-            break;
-        default:
             break;
     }
     bool retVal = false;

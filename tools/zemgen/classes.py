@@ -13,12 +13,11 @@ from typing import TYPE_CHECKING, List, Optional
 
 if TYPE_CHECKING:
     from fields import FieldEmitter
-    from macros import MacroFeature
     from model import Field, Klass, MixedList, Model, Slot
 
 from emit import NS, Param, Signature, case, emit, indent, lines
 from fields import (AttributeEmitter, BaseListEmitter, ChildEmitter, ListEmitter, NullValueEmitter,
-                    RepeatedValueEmitter, ValueEmitter, element_const)
+                    RepeatedValueEmitter, ValueEmitter)
 from macros import REGISTER, MacroFeature, macro_emitter_for
 from model import CHECK_FAMILIES
 
@@ -91,6 +90,11 @@ class ClassEmitter:
     def uses_macros(self) -> bool:
         """Whether the class's code calls the macro runtime."""
         return self.macros.used
+
+    @property
+    def declares_macro_members(self) -> bool:
+        """Whether its header names a type of macro_members.h."""
+        return self.macros.declares_members
 
     # --- what a category states ---
     def bases(self) -> str:
@@ -556,6 +560,10 @@ class BaseEmitter(ClassEmitter):
     @property
     def uses_macros(self) -> bool:
         # Its placeholders assert; it has no MacroFeature to ask.
+        return False
+
+    @property
+    def declares_macro_members(self) -> bool:
         return False
 
     def declaration(self) -> str:

@@ -47,6 +47,8 @@ class MemberMacros(Protocol):
 
     def add_body(self, f: Field, member: str) -> Optional[str]: ...
 
+    def member_comment(self, f: Field) -> Optional[str]: ...
+
 
 class FieldEmitter:
     """A member: its storage, accessors and its share of the class's functions."""
@@ -71,10 +73,8 @@ class FieldEmitter:
         # The installed header cites the element, not the schema line.
         name = f.name if f.role == "attribute" else "<%s>" % f.name
         out = "// %s (%s): %s" % (name, tag, self.what(f))
-        if f.flag("numbered-add"):
-            out += ("\n// Add numbers its copy by its 0-based place, which macro definitions match;"
-                    ' Create leaves "0" until SetSequenceNumber.')
-        return out
+        extra = self.macros.member_comment(f)
+        return out + "\n" + extra if extra else out
 
     def what(self, f: Field) -> str:
         return f.type

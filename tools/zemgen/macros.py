@@ -10,10 +10,9 @@ a class that takes no part. The two members that exist only for the feature
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Any, List, Optional
+from typing import TYPE_CHECKING, List, Optional
 
 if TYPE_CHECKING:
-    from fields import FieldEmitter
     from model import Field, Klass, Model
 
 from emit import NS, Param, Signature, case, emit
@@ -22,7 +21,6 @@ from fields import AttributeEmitter, FieldEmitter, field_name, tag_const
 MAC = "mac"
 OWNED_MAP = "m_MacroMap"  # a request's map of the definitions its input records
 LENT_MAP = "m_LentMap"  # what a defining aggregate was lent while parsed
-RECORDED = "m_Recorded"  # the key it recorded there
 REGISTER = Signature("bool", "AddToMacroMap", tuple(Param("const zem_string*", name) for name in (
     "field", "kind", "sequence", "name")), answer="false")
 
@@ -63,9 +61,9 @@ class MacroFeature:
     @property
     def declares_members(self) -> bool:
         """Whether the class's declaration names a type of macro_members.h:
-        the record of its uses or of its definition, or Access and Key."""
+        the record of its uses, or what its registration hands the runtime."""
         k = self.klass
-        return k.uses or k.defines or k.registers is not None
+        return k.uses or k.registers is not None
 
     # --- hooks of the members ---
     def _map_source(self) -> str:
@@ -77,8 +75,9 @@ class MacroFeature:
         return "new %s(%s)" % (f.type, self._map_source() if f.flag("lend") else "")
 
     def forget_input(self, f: Field) -> Optional[str]:
-        """A request's statement that drops what its lent input recorded, run
-        when a new input replaces it: what it recorded must not bind names later."""
+        """A request's statement that empties its map when a new input
+        replaces the one it lent it to: the old input's definitions must not
+        bind names to the new one's identifiers."""
         if f.flag("lend") and self.klass.category == "request":
             return "%s::FreeMap(%s);" % (MAC, OWNED_MAP)
         return None
@@ -106,12 +105,22 @@ class MacroFeature:
             return "%s::AppendNumbered(%s, new %s(value));" % (MAC, member, f.type)
         return None
 
+    def member_comment(self, f: Field) -> Optional[str]:
+        """What the header says of a member's numbering, which definitions match."""
+        if f.flag("numbered-add"):
+            return ("// Add numbers its copy by its 0-based place, which macro definitions match;"
+                    ' Create leaves "0" until SetSequenceNumber.')
+        return None
+
     # --- hooks of the class ---
     def constructor_declarations(self, c: str) -> List[str]:
         if not self.klass.defines:
             return []
-        # Made with the map of the request being parsed, to record into.
-        return ["explicit %s(MsgSetRequest::MacroMap* map);" % c]
+        return ["// Borrows map, which its request owns and empties: SetDefMacro adds the\n"
+                "// definition it names, and nothing else of this object reads or frees the map.\n"
+                "// The map must still be there when this object is handed a defMacro; either\n"
+                "// may go first.\n"
+                "explicit %s(MsgSetRequest::MacroMap* map);" % c]
 
     def constructor_definitions(self, c: str, body: str) -> str:
         if not self.klass.defines:
@@ -162,17 +171,19 @@ class MacroFeature:
             r = self.klass.registers
             ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
             # Each member asked on a line of its own: the lists' kinds make them long.
-            asks = "".join(",\n" + " " * 32 + self._asked(name) for name in r.asks)
+            asks = "".join(",\n" + " " * 30 + self._asked(name) for name in r.asks)
             out += emit("""
                 bool $cls::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                                       const zem_string* name) {
-                    return Offer({field, kind, sequence, name});
+                    return Register({field, kind, sequence, name});
                 }
-                bool $cls::Offer(const $mac::Key& key) {
-                    return $mac::RegisterOrOffer(key, "$cls::AddToMacroMap", "$kind", m_SequenceNumber.get(),
-                                                {$ids}$asks);
+                bool $cls::Register(const $mac::Definition& definition) {
+                    return $mac::RegisterOrAsk(definition, AsRegistrant()$asks);
                 }
-                """, cls=c, mac=MAC, kind=r.element, ids=ids, asks=asks)
+                $mac::Registrant<$count> $cls::AsRegistrant() const {
+                    return {"$cls::AddToMacroMap", "$kind", m_SequenceNumber.get(), {$ids}};
+                }
+                """, cls=c, mac=MAC, kind=r.element, ids=ids, asks=asks, count=len(r.identifiers))
         if self.expanding and not k.uses:
             f = self.expanding[0]
             helper = "ExpandEach" if f.role == "list" else "ExpandChild"
@@ -181,19 +192,12 @@ class MacroFeature:
 
     def _asked(self, name: str) -> str:
         """A member AddToMacroMap asks: a single child as it is; a list with
-        the kinds of its entries that register, whose sequence numbers the
-        runtime reads to ask only the entries a definition can be meant for."""
-        mixed = self.klass.mixed.get(name)
-        if mixed is not None:
-            types = [e.type for e in mixed.entries]
-        else:
-            f = next(f for f in self.klass.fields if f.name == name)
-            if f.role != "list":
-                return field_name(name)
-            held = self.model.classes.get(f.type)
-            types = list(held.derived) if held is not None and held.derived else [f.type]
-        kinds = [t for t in types if t in self.model.classes and self.model.classes[t].registers is not None]
-        return "%s::LinesOf<%s>(%s)" % (MAC, ", ".join(kinds), field_name(name))
+        the kinds of its entries that register, whose registrants the runtime
+        reads to ask only the entry a definition is meant for."""
+        kinds = self.model.listed_registrants(self.klass, name)
+        if kinds is None:
+            return field_name(name)
+        return "%s::LinesOf<%s>(%s)" % (MAC, ", ".join(k.name for k in kinds), field_name(name))
 
     def kind_definitions(self) -> str:
         """A kind that registers nothing answers its base's slot with false."""
@@ -210,9 +214,12 @@ class MacroFeature:
             # The map of the definitions its input records: keys and names owned.
             return ["MacroMap %s;" % OWNED_MAP]
         if self.klass.registers is not None:
-            # What AddToMacroMap does, with the tables a response builds for
-            # one AddMacroDefinitions; the runtime also reads the sequence number.
-            return ["friend struct zemmorlax::macro::Access;", "bool Offer(const zemmorlax::macro::Key& key);", ""]
+            # What AddToMacroMap does, also with the indexes a response makes
+            # for one AddMacroDefinitions, and what the object registers itself.
+            n = len(self.klass.registers.identifiers)
+            return ["friend struct zemmorlax::macro::Access;",
+                    "bool Register(const zemmorlax::macro::Definition& definition);",
+                    "zemmorlax::macro::Registrant<%d> AsRegistrant() const;" % n, ""]
         return []
 
     def frees(self) -> List[str]:
@@ -229,28 +236,26 @@ class MacroFeature:
 
 class DefineEmitter(AttributeEmitter):
     """defMacro: the text is kept, and a definition it names is checked and
-    recorded into the map the aggregate was lent while its request is parsed."""
+    added to the map the aggregate was lent while its request is parsed."""
 
     def what(self, f: Field) -> str:
         return "attribute, defines a macro of kind %s" % self.klass.element
 
     def storage(self) -> List[str]:
-        # Lent by the holder that made this object while parsing; never owned.
-        # Beside it, what this object recorded there, so that it forgets its own.
-        return super().storage() + ["MsgSetRequest::MacroMap* %s = nullptr;" % LENT_MAP,
-                                    "zemmorlax::macro::Recorded %s;" % RECORDED]
+        # Lent by the holder that made this object while parsing; never owned,
+        # and only added to: the request empties it.
+        return super().storage() + ["MsgSetRequest::MacroMap* %s = nullptr;" % LENT_MAP]
 
     def definition(self) -> str:
         return emit("""
             zem_string* $cls::Get$stem() const { return $member.get(); }
             void $cls::Set$stem(const zem_string* value) {
-                $mac::Define(value, $member, m_Status, $map, $recorded, "$kind", m_SequenceNumber.get());
+                $mac::Define(value, $member, m_Status, $map, "$kind", m_SequenceNumber.get());
             }
-            """, cls=self.cname, stem=self.stem, member=self.member, kind=self.klass.element, mac=MAC, map=LENT_MAP,
-                    recorded=RECORDED)
+            """, cls=self.cname, stem=self.stem, member=self.member, kind=self.klass.element, mac=MAC, map=LENT_MAP)
 
     def free(self) -> List[str]:
-        return ["%s::Forget(%s, %s);" % (MAC, LENT_MAP, RECORDED), "%s.reset();" % self.member]
+        return ["%s.reset();" % self.member]
 
     def copy(self) -> List[str]:
         # The text only: a copy defines nothing again, but stays refused.
@@ -293,8 +298,8 @@ class UsesEmitter(FieldEmitter):
     def definition(self) -> str:
         lists = "".join(", " + field_name(f.name) for f in self.macros.expanding)
         return emit("""
-            bool $cls::ExpandAllMacros() { return m_Uses.Expand(*this$lists); }
-            """, cls=self.cname, lists=lists)
+            bool $cls::ExpandAllMacros() { return $mac::Expand(m_Uses, *this$lists); }
+            """, cls=self.cname, mac=MAC, lists=lists)
 
 
 def macro_emitter_for(klass: Klass, field: Field, model: Model, macros: MacroFeature) -> Optional[FieldEmitter]:

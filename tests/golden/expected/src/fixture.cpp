@@ -1217,7 +1217,6 @@ void VDNCrateAdd::InitData() {
 }
 
 void VDNCrateAdd::FreeData() {
-    mac::Forget(m_LentMap, m_Recorded);
     m_DefMacro.reset();
     m_Line.clear();
     m_SequenceNumber.reset();
@@ -1241,7 +1240,7 @@ void VDNCrateAdd::SetSequenceNumber(const zem_string* value) { fam::SetOptionalT
 
 zem_string* VDNCrateAdd::GetDefMacro() const { return m_DefMacro.get(); }
 void VDNCrateAdd::SetDefMacro(const zem_string* value) {
-    mac::Define(value, m_DefMacro, m_Status, m_LentMap, m_Recorded, "CrateAdd", m_SequenceNumber.get());
+    mac::Define(value, m_DefMacro, m_Status, m_LentMap, "CrateAdd", m_SequenceNumber.get());
 }
 
 int VDNCrateAdd::GetNumLines() const { return fam::Count(m_Line); }
@@ -1337,7 +1336,6 @@ void VDNBoltAdd::InitData() {
 }
 
 void VDNBoltAdd::FreeData() {
-    mac::Forget(m_LentMap, m_Recorded);
     m_DefMacro.reset();
     m_Weight.reset();
     m_SequenceNumber.reset();
@@ -1369,7 +1367,7 @@ bool VDNBoltAdd::AddToMacroMap(const zem_string*, const zem_string*, const zem_s
 
 zem_string* VDNBoltAdd::GetDefMacro() const { return m_DefMacro.get(); }
 void VDNBoltAdd::SetDefMacro(const zem_string* value) {
-    mac::Define(value, m_DefMacro, m_Status, m_LentMap, m_Recorded, "BoltAdd", m_SequenceNumber.get());
+    mac::Define(value, m_DefMacro, m_Status, m_LentMap, "BoltAdd", m_SequenceNumber.get());
 }
 
 zem_string* VDNBoltAdd::GetWeight() const { return m_Weight.get(); }
@@ -1593,12 +1591,14 @@ void VDNCrateRet::Clean() {
 void VDNCrateRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 bool VDNCrateRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                       const zem_string* name) {
-    return Offer({field, kind, sequence, name});
+    return Register({field, kind, sequence, name});
 }
-bool VDNCrateRet::Offer(const mac::Key& key) {
-    return mac::RegisterOrOffer(key, "VDNCrateRet::AddToMacroMap", "CrateAdd", m_SequenceNumber.get(),
-                                {{TAG_TxnID, m_TxnID.get()}},
-                                mac::LinesOf<VDNBoltRet>(m_Line));
+bool VDNCrateRet::Register(const mac::Definition& definition) {
+    return mac::RegisterOrAsk(definition, AsRegistrant(),
+                              mac::LinesOf<VDNBoltRet>(m_Line));
+}
+mac::Registrant<1> VDNCrateRet::AsRegistrant() const {
+    return {"VDNCrateRet::AddToMacroMap", "CrateAdd", m_SequenceNumber.get(), {{TAG_TxnID, m_TxnID.get()}}};
 }
 
 zem_string* VDNCrateRet::GetTxnID() const { return m_TxnID.get(); }
@@ -1717,11 +1717,13 @@ void VDNBoltRet::Clean() {
 void VDNBoltRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 bool VDNBoltRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
                       const zem_string* name) {
-    return Offer({field, kind, sequence, name});
+    return Register({field, kind, sequence, name});
 }
-bool VDNBoltRet::Offer(const mac::Key& key) {
-    return mac::RegisterOrOffer(key, "VDNBoltRet::AddToMacroMap", "BoltAdd", m_SequenceNumber.get(),
-                                {{TAG_TxnLineID, m_TxnLineID.get()}});
+bool VDNBoltRet::Register(const mac::Definition& definition) {
+    return mac::RegisterOrAsk(definition, AsRegistrant());
+}
+mac::Registrant<1> VDNBoltRet::AsRegistrant() const {
+    return {"VDNBoltRet::AddToMacroMap", "BoltAdd", m_SequenceNumber.get(), {{TAG_TxnLineID, m_TxnLineID.get()}}};
 }
 char* VDNBoltRet::GetID() const {
     static char id[] = "BoltRet";
@@ -1951,7 +1953,7 @@ void VDNCrateUse::Clean() {
 
 void VDNCrateUse::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 
-bool VDNCrateUse::ExpandAllMacros() { return m_Uses.Expand(*this, m_Part); }
+bool VDNCrateUse::ExpandAllMacros() { return mac::Expand(m_Uses, *this, m_Part); }
 
 zem_string* VDNCrateUse::GetTxnID() const { return m_TxnID.get(); }
 void VDNCrateUse::SetTxnID(const zem_string* value) { fam::SetText(m_TxnID, value); }
@@ -2069,7 +2071,7 @@ void VDNCratePart::Clean() {
 
 void VDNCratePart::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 
-bool VDNCratePart::ExpandAllMacros() { return m_Uses.Expand(*this); }
+bool VDNCratePart::ExpandAllMacros() { return mac::Expand(m_Uses, *this); }
 
 zem_string* VDNCratePart::GetTxnID() const { return m_TxnID.get(); }
 void VDNCratePart::SetTxnID(const zem_string* value) { fam::SetText(m_TxnID, value); }

@@ -668,6 +668,10 @@ private:
 class ZEMMORLAX_API VDNCrateAdd final : public SAXParseable {
 public:
     VDNCrateAdd();
+    // Borrows map, which its request owns and empties: SetDefMacro adds the
+    // definition it names, and nothing else of this object reads or frees the map.
+    // The map must still be there when this object is handed a defMacro; either
+    // may go first.
     explicit VDNCrateAdd(MsgSetRequest::MacroMap* map);
     VDNCrateAdd(const VDNCrateAdd& other);
     ~VDNCrateAdd();
@@ -715,7 +719,6 @@ private:
 
     std::unique_ptr<zem_string> m_DefMacro;
     MsgSetRequest::MacroMap* m_LentMap = nullptr;
-    zemmorlax::macro::Recorded m_Recorded;
     std::vector<std::unique_ptr<VDNLineBase>> m_Line;
     std::unique_ptr<zem_string> m_SequenceNumber;
     zemmorlax::StatusRecord m_Status;
@@ -725,6 +728,10 @@ private:
 class ZEMMORLAX_API VDNBoltAdd : public VDNLineBase {
 public:
     VDNBoltAdd();
+    // Borrows map, which its request owns and empties: SetDefMacro adds the
+    // definition it names, and nothing else of this object reads or frees the map.
+    // The map must still be there when this object is handed a defMacro; either
+    // may go first.
     explicit VDNBoltAdd(MsgSetRequest::MacroMap* map);
     VDNBoltAdd(const VDNBoltAdd& other);
     ~VDNBoltAdd() override;
@@ -771,7 +778,6 @@ private:
 
     std::unique_ptr<zem_string> m_DefMacro;
     MsgSetRequest::MacroMap* m_LentMap = nullptr;
-    zemmorlax::macro::Recorded m_Recorded;
     std::unique_ptr<zem_string> m_Weight;
     std::unique_ptr<zem_string> m_SequenceNumber;
     zemmorlax::StatusRecord m_Status;
@@ -873,7 +879,8 @@ private:
     bool ValidateGUIDs();
 
     friend struct zemmorlax::macro::Access;
-    bool Offer(const zemmorlax::macro::Key& key);
+    bool Register(const zemmorlax::macro::Definition& definition);
+    zemmorlax::macro::Registrant<1> AsRegistrant() const;
 
     std::unique_ptr<zem_string> m_TxnID;
     std::vector<std::unique_ptr<VDNLineRetBase>> m_Line;
@@ -923,7 +930,8 @@ private:
     bool ValidateGUIDs();
 
     friend struct zemmorlax::macro::Access;
-    bool Offer(const zemmorlax::macro::Key& key);
+    bool Register(const zemmorlax::macro::Definition& definition);
+    zemmorlax::macro::Registrant<1> AsRegistrant() const;
 
     std::unique_ptr<zem_string> m_TxnLineID;
     std::unique_ptr<zem_string> m_SequenceNumber;
