@@ -47,7 +47,9 @@ public:
     // More than kMaxNameLength bytes.
     bool MacroNameTooLong(const zem_string& name) const;
     // A valid name is ASCII letters, digits and "_", starting with a letter or
-    // "_"; the empty name is invalid.
+    // "_". The empty name is invalid, but no defMacro asks about it:
+    // DecomposeMacro refuses a text whose name is empty, and a definer
+    // ignores such an attribute (no code, nothing reserved).
     bool MacroNameInvalid(const zem_string& name) const;
 
     // Reserves a name that is not yet defined, so that a second definer in
