@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -426,94 +427,138 @@ struct Road {
 
 void PrintTo(const Road& road, std::ostream* os) { *os << road.subsystem; }
 
-const char kInvoiceTxnID[] = "INV-1F3A-1714100000";
+const VDNInvoiceAdd& InvoiceAdd(const MsgSetRequest& request) {
+    return *dynamic_cast<const VDNInvoiceAddRq&>(request).GetInvoiceAdd();
+}
 
-// The line i of an invoice: "INV-1F3A-1714100000-LINE-100i".
-std::string InvoiceLineID(int i) { return std::string(kInvoiceTxnID) + "-LINE-" + std::to_string(1000 + i); }
+const VDNBillAdd& BillAdd(const MsgSetRequest& request) {
+    return *dynamic_cast<const VDNBillAddRq&>(request).GetBillAdd();
+}
 
-// As the example host answers an invoice: one result line for each line of
-// the request, groups included, added so that each takes its place's number.
-void AnswerInvoice(MsgSetRequest& request, MsgSetResponse& response) {
-    const VDNInvoiceAdd* add = dynamic_cast<VDNInvoiceAddRq&>(request).GetInvoiceAdd();
-    VDNInvoiceRet* ret = dynamic_cast<VDNInvoiceAddRs&>(response).CreateInvoiceRet();
-    const zem_string txnID(kInvoiceTxnID);
+const VDNDepositAdd& DepositAdd(const MsgSetRequest& request) {
+    return *dynamic_cast<const VDNDepositAddRq&>(request).GetDepositAdd();
+}
+
+// The result and the line of a member that adds a line to a result.
+template <class>
+struct LineAdder;
+template <class R, class L>
+struct LineAdder<void (R::*)(const L&)> {
+    using Ret = R;
+    using Line = L;
+};
+
+// Adds to ret, by add, a line identified by lineID.
+template <auto add>
+void AddLine(typename LineAdder<decltype(add)>::Ret& ret, const MsgSetRequest&, int, const zem_string& lineID) {
+    typename LineAdder<decltype(add)>::Line line;
+    line.SetTxnLineID(&lineID);
+    (ret.*add)(line);
+}
+
+// A list of lines of a result, each added by add: without count, one line
+// identified by id; with it, one for each line of the request it counts,
+// identified by id and the line's place numbered from first.
+template <class Ret>
+struct Lines {
+    void (*add)(Ret& ret, const MsgSetRequest& request, int place, const zem_string& lineID);
+    const char* id;
+    int (*count)(const MsgSetRequest& request);
+    int first;
+};
+
+// How the example host answers an add: the result made by create, holding
+// the transaction's identifier, what take copies from the request, and its
+// lists of lines in order.
+template <class Rs, class Ret>
+struct Result {
+    using Response = Rs;
+    Ret* (Rs::*create)();
+    const char* txnID;
+    std::vector<Lines<Ret>> lines;
+    void (*take)(Ret& ret, const MsgSetRequest& request);
+};
+
+// The answer of every add, filled as result says.
+template <const auto& result>
+void AnswerAs(MsgSetRequest& request, MsgSetResponse& response) {
+    using Rs = typename std::decay_t<decltype(result)>::Response;
+    auto* ret = (dynamic_cast<Rs&>(response).*result.create)();
+    const zem_string txnID(result.txnID);
     ret->SetTxnID(&txnID);
-    ret->SetCustomerRef(add->GetCustomerRef());
-    for (int i = 0; i < add->GetNumTxnLineBaseAdds(); ++i) {
-        const zem_string lineID(InvoiceLineID(i).c_str());
-        if (dynamic_cast<const VDNInvoiceLineAdd*>(add->GetTxnLineBaseAdd(i))) {
-            VDNInvoiceLineRet line;
-            line.SetTxnLineID(&lineID);
-            ret->AddInvoiceLineRet(line);
-        } else {
-            VDNInvoiceLineGroupRet group;
-            group.SetTxnLineID(&lineID);
-            ret->AddInvoiceLineGroupRet(group);
+    if (result.take) result.take(*ret, request);
+    for (const auto& lines : result.lines) {
+        if (!lines.count) {
+            const zem_string lineID(lines.id);
+            lines.add(*ret, request, 0, lineID);
+            continue;
+        }
+        const int count = lines.count(request);
+        for (int i = 0; i < count; ++i) {
+            const zem_string lineID((std::string(lines.id) + std::to_string(lines.first + i)).c_str());
+            lines.add(*ret, request, i, lineID);
         }
     }
 }
 
-void AnswerCreditMemo(MsgSetRequest&, MsgSetResponse& response) {
-    VDNCreditMemoRet* ret = dynamic_cast<VDNCreditMemoAddRs&>(response).CreateCreditMemoRet();
-    const zem_string txnID("CM-77A1-1714200000-RETURNED-GOODS"), lineID("CM-77A1-L1");
-    ret->SetTxnID(&txnID);
-    VDNCreditMemoLineRet line;
-    line.SetTxnLineID(&lineID);
-    ret->AddCreditMemoLineRet(line);
-}
+// One result line for each line of the request, groups included, so that
+// each takes its place's number: "INV-1F3A-1714100000-LINE-100i".
+const Result<VDNInvoiceAddRs, VDNInvoiceRet> kInvoice = {
+    &VDNInvoiceAddRs::CreateInvoiceRet,
+    "INV-1F3A-1714100000",
+    {{[](VDNInvoiceRet& ret, const MsgSetRequest& request, int place, const zem_string& lineID) {
+          if (dynamic_cast<const VDNInvoiceLineAdd*>(InvoiceAdd(request).GetTxnLineBaseAdd(place)))
+              AddLine<&VDNInvoiceRet::AddInvoiceLineRet>(ret, request, place, lineID);
+          else
+              AddLine<&VDNInvoiceRet::AddInvoiceLineGroupRet>(ret, request, place, lineID);
+      },
+      "INV-1F3A-1714100000-LINE-",
+      [](const MsgSetRequest& request) { return InvoiceAdd(request).GetNumTxnLineBaseAdds(); }, 1000}},
+    [](VDNInvoiceRet& ret, const MsgSetRequest& request) { ret.SetCustomerRef(InvoiceAdd(request).GetCustomerRef()); },
+};
 
-void AnswerPayment(MsgSetRequest&, MsgSetResponse& response) {
-    const zem_string txnID("PAY-0001");
-    dynamic_cast<VDNReceivePaymentAddRs&>(response).CreateReceivePaymentRet()->SetTxnID(&txnID);
-}
+const Result<VDNCreditMemoAddRs, VDNCreditMemoRet> kCreditMemo = {
+    &VDNCreditMemoAddRs::CreateCreditMemoRet,
+    "CM-77A1-1714200000-RETURNED-GOODS",
+    {{&AddLine<&VDNCreditMemoRet::AddCreditMemoLineRet>, "CM-77A1-L1", nullptr, 0}},
+    nullptr,
+};
+
+const Result<VDNReceivePaymentAddRs, VDNReceivePaymentRet> kPayment = {
+    &VDNReceivePaymentAddRs::CreateReceivePaymentRet, "PAY-0001", {}, nullptr};
 
 // The expense lines numbered in their own list, the item lines in theirs.
-void AnswerBill(MsgSetRequest& request, MsgSetResponse& response) {
-    const VDNBillAdd* add = dynamic_cast<VDNBillAddRq&>(request).GetBillAdd();
-    VDNBillRet* ret = dynamic_cast<VDNBillAddRs&>(response).CreateBillRet();
-    const zem_string txnID("BILL-5E21-1717400000-0000000001");
-    ret->SetTxnID(&txnID);
-    for (int i = 0; i < add->GetNumExpenseLineAdds(); ++i) {
-        const zem_string lineID(("BILL-EXP-" + std::to_string(i)).c_str());
-        VDNExpenseLineRet line;
-        line.SetTxnLineID(&lineID);
-        ret->AddExpenseLineRet(line);
-    }
-    for (int i = 0; i < add->GetNumTxnLineBaseAdds(); ++i) {
-        const zem_string lineID(("BILL-ITEM-" + std::to_string(i)).c_str());
-        VDNItemLineRet line;
-        line.SetTxnLineID(&lineID);
-        ret->AddItemLineRet(line);
-    }
-}
+const Result<VDNBillAddRs, VDNBillRet> kBill = {
+    &VDNBillAddRs::CreateBillRet,
+    "BILL-5E21-1717400000-0000000001",
+    {{&AddLine<&VDNBillRet::AddExpenseLineRet>, "BILL-EXP-",
+      [](const MsgSetRequest& request) { return BillAdd(request).GetNumExpenseLineAdds(); }, 0},
+     {&AddLine<&VDNBillRet::AddItemLineRet>, "BILL-ITEM-",
+      [](const MsgSetRequest& request) { return BillAdd(request).GetNumTxnLineBaseAdds(); }, 0}},
+    nullptr,
+};
 
-void AnswerVendorCredit(MsgSetRequest&, MsgSetResponse& response) {
-    VDNVendorCreditRet* ret = dynamic_cast<VDNVendorCreditAddRs&>(response).CreateVendorCreditRet();
-    const zem_string txnID("VC-1"), lineID("VC-1-EXPENSE-LINE-0000000001");
-    ret->SetTxnID(&txnID);
-    VDNExpenseLineRet line;
-    line.SetTxnLineID(&lineID);
-    ret->AddExpenseLineRet(line);
-}
+const Result<VDNVendorCreditAddRs, VDNVendorCreditRet> kVendorCredit = {
+    &VDNVendorCreditAddRs::CreateVendorCreditRet,
+    "VC-1",
+    {{&AddLine<&VDNVendorCreditRet::AddExpenseLineRet>, "VC-1-EXPENSE-LINE-0000000001", nullptr, 0}},
+    nullptr,
+};
 
-void AnswerDeposit(MsgSetRequest& request, MsgSetResponse& response) {
-    const VDNDepositAdd* add = dynamic_cast<VDNDepositAddRq&>(request).GetDepositAdd();
-    VDNDepositRet* ret = dynamic_cast<VDNDepositAddRs&>(response).CreateDepositRet();
-    const zem_string txnID("DEP-1"), cashBack("DEP-1-CASH-BACK-0000000000001");
-    ret->SetTxnID(&txnID);
-    ret->CreateCashBackInfoRet()->SetTxnLineID(&cashBack);
-    for (int i = 0; i < add->GetNumDepositLineAdds(); ++i) {
-        const zem_string lineID(("DEP-1-L" + std::to_string(i)).c_str());
-        VDNDepositLineRet line;
-        line.SetTxnLineID(&lineID);
-        ret->AddDepositLineRet(line);
-    }
-}
+const Result<VDNDepositAddRs, VDNDepositRet> kDeposit = {
+    &VDNDepositAddRs::CreateDepositRet,
+    "DEP-1",
+    {{[](VDNDepositRet& ret, const MsgSetRequest&, int, const zem_string& lineID) {
+          ret.CreateCashBackInfoRet()->SetTxnLineID(&lineID);
+      },
+      "DEP-1-CASH-BACK-0000000000001", nullptr, 0},
+     {&AddLine<&VDNDepositRet::AddDepositLineRet>, "DEP-1-L",
+      [](const MsgSetRequest& request) { return DepositAdd(request).GetNumDepositLineAdds(); }, 0}},
+    nullptr,
+};
 
-void AnswerBillPayment(MsgSetRequest&, MsgSetResponse& response) {
-    const zem_string txnID("BPC-1");
-    dynamic_cast<VDNBillPaymentCheckAddRs&>(response).CreateBillPaymentCheckRet()->SetTxnID(&txnID);
-}
+const Result<VDNBillPaymentCheckAddRs, VDNBillPaymentCheckRet> kBillPayment = {
+    &VDNBillPaymentCheckAddRs::CreateBillPaymentCheckRet, "BPC-1", {}, nullptr};
 
 const VDNAppliedToTxnAdd* Applied(const MsgSetRequest& request, int i) {
     if (auto* rq = dynamic_cast<const VDNReceivePaymentAddRq*>(&request))
@@ -522,7 +567,7 @@ const VDNAppliedToTxnAdd* Applied(const MsgSetRequest& request, int i) {
 }
 
 const VDNDepositLineAdd* DepositLine(const MsgSetRequest& request, int i) {
-    return dynamic_cast<const VDNDepositAddRq&>(request).GetDepositAdd()->GetDepositLineAdd(i);
+    return DepositAdd(request).GetDepositLineAdd(i);
 }
 
 // Some identifiers are longer than a zem_string holds in itself (27 bytes),
@@ -537,12 +582,12 @@ const Road kRoads[] = {
        "<InvoiceLineGroupAdd><ItemGroupRef><FullName>Starter Kit</FullName></ItemGroupRef><Quantity>1</Quantity>"
        "</InvoiceLineGroupAdd><InvoiceLineAdd defMacro=\"InvLine3:TxnLineID\"><ItemRef><FullName>Service Hour"
        "</FullName></ItemRef><Quantity>2.5</Quantity></InvoiceLineAdd></InvoiceAdd></InvoiceAddRq>",
-       &AnswerInvoice},
+       &AnswerAs<kInvoice>},
       {"<CreditMemoAddRq requestID=\"2\"><CreditMemoAdd defMacro=\"CreditMemoForReturnedGoods:TxnID\"><CustomerRef>"
        "<FullName>Sample Customer A</FullName></CustomerRef><CreditMemoLineAdd defMacro=\"CreditLine1:TxnLineID\">"
        "<ItemRef><FullName>Widget</FullName></ItemRef><Quantity>2</Quantity></CreditMemoLineAdd></CreditMemoAdd>"
        "</CreditMemoAddRq>",
-       &AnswerCreditMemo},
+       &AnswerAs<kCreditMemo>},
       {"<ReceivePaymentAddRq requestID=\"3\"><ReceivePaymentAdd defMacro=\"Pay1:TxnID\"><CustomerRef><FullName>"
        "Sample Customer A</FullName></CustomerRef><TotalAmount>150.00</TotalAmount><AppliedToTxnAdd>"
        "<TxnID useMacro=\"Inv1\">placeholder-invoice</TxnID><PaymentAmount>150.00</PaymentAmount><SetCredit>"
@@ -551,7 +596,7 @@ const Road kRoads[] = {
        "</AppliedAmount></SetCredit></AppliedToTxnAdd><AppliedToTxnAdd><TxnID useMacro=\"NeverDefined\">"
        "placeholder-other</TxnID><PaymentAmount>1.00</PaymentAmount></AppliedToTxnAdd></ReceivePaymentAdd>"
        "</ReceivePaymentAddRq>",
-       &AnswerPayment}},
+       &AnswerAs<kPayment>}},
      {{0, "Inv1", "TxnID", "INV-1F3A-1714100000"},
       {0, "InvoiceLineForTheWidgets", "TxnLineID", "INV-1F3A-1714100000-LINE-1000"},
       {0, "InvLine3", "TxnLineID", "INV-1F3A-1714100000-LINE-1002"},
@@ -573,12 +618,12 @@ const Road kRoads[] = {
        "<AccountRef><FullName>Freight Costs</FullName></AccountRef><Amount>60.00</Amount></ExpenseLineAdd>"
        "<ItemLineAdd><ItemRef><FullName>Widget</FullName></ItemRef><Quantity>160</Quantity></ItemLineAdd>"
        "</BillAdd></BillAddRq>",
-       &AnswerBill},
+       &AnswerAs<kBill>},
       {"<VendorCreditAddRq requestID=\"2\"><VendorCreditAdd defMacro=\"VCredit1:TxnID\"><VendorRef><FullName>"
        "Sample Supplier A</FullName></VendorRef><ExpenseLineAdd defMacro=\"VCExp1:TxnLineID\"><AccountRef>"
        "<FullName>Returns</FullName></AccountRef><Amount>45.00</Amount></ExpenseLineAdd></VendorCreditAdd>"
        "</VendorCreditAddRq>",
-       &AnswerVendorCredit},
+       &AnswerAs<kVendorCredit>},
       {"<DepositAddRq requestID=\"3\"><DepositAdd defMacro=\"Dep1:TxnID\"><DepositToAccountRef><FullName>Checking"
        "</FullName></DepositToAccountRef><CashBackInfoAdd defMacro=\"DepositCashBackPart:TxnLineID\"><AccountRef>"
        "<FullName>Petty Cash</FullName></AccountRef><Amount>20.00</Amount></CashBackInfoAdd>"
@@ -586,14 +631,14 @@ const Road kRoads[] = {
        "</PaymentTxnID><PaymentTxnLineID useMacro=\"VCExp1:TxnLineID\">placeholder-credit-line</PaymentTxnLineID>"
        "<Amount>45.00</Amount></DepositLineAdd><DepositLineAdd><PaymentTxnID useMacro=\"NeverDefined\">"
        "placeholder-other</PaymentTxnID><Amount>110.00</Amount></DepositLineAdd></DepositAdd></DepositAddRq>",
-       &AnswerDeposit},
+       &AnswerAs<kDeposit>},
       {"<BillPaymentCheckAddRq requestID=\"4\"><BillPaymentCheckAdd defMacro=\"BPCheck1:TxnID\"><PayeeEntityRef>"
        "<FullName>Sample Supplier A</FullName></PayeeEntityRef><AppliedToTxnAdd><TxnID useMacro=\"Bill1\">"
        "placeholder-bill</TxnID><PaymentAmount>72.00</PaymentAmount><SetCredit><CreditTxnID useMacro="
        "\"VCredit1:TxnID\">placeholder-credit</CreditTxnID><TxnLineID useMacro=\"BillExpenseLineForFreight\">"
        "placeholder-bill-line</TxnLineID><AppliedAmount>45.00</AppliedAmount></SetCredit></AppliedToTxnAdd>"
        "</BillPaymentCheckAdd></BillPaymentCheckAddRq>",
-       &AnswerBillPayment},
+       &AnswerAs<kBillPayment>},
       {"<DepositAddRq requestID=\"5\"><DepositAdd><DepositToAccountRef><FullName>Checking</FullName>"
        "</DepositToAccountRef><DepositLineAdd><PaymentTxnID useMacro=\"BPCheck1\">placeholder-check</PaymentTxnID>"
        "<PaymentTxnLineID useMacro=\"DepositCashBackPart\">placeholder-cash-back</PaymentTxnLineID><Amount>1.00"
@@ -633,7 +678,7 @@ const Road kRoads[] = {
      {{"<InvoiceAddRq requestID=\"1\"><InvoiceAdd defMacro=\"Inv1:TxnID\"><CustomerRef><FullName>A</FullName>"
        "</CustomerRef><InvoiceLineAdd defMacro=\"InvoiceLineWithTheSupportContract:TxnLineID\"><Amount>120.00"
        "</Amount></InvoiceLineAdd></InvoiceAdd></InvoiceAddRq>",
-       &AnswerInvoice},
+       &AnswerAs<kInvoice>},
       {"<DataExtAddRq requestID=\"2\"><DataExtAdd><OwnerID>0</OwnerID><DataExtName>Support contract</DataExtName>"
        "<TxnDataExtType>Invoice</TxnDataExtType><TxnID useMacro=\"Inv1:TxnID\">placeholder-invoice</TxnID>"
        "<TxnLineID useMacro=\"InvoiceLineWithTheSupportContract\">placeholder-line</TxnLineID><DataExtValue>Gold"
