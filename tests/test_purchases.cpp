@@ -279,72 +279,6 @@ TEST_F(PurchaseMacroRoadTest, EachResultClaimsOnlyItsOwnKind) {
     }
 }
 
-// What an aggregate recorded goes when it stops being that object: cleaned,
-// assigned to, or replaced by a second element of its name.
-TEST_F(PurchaseMacroRoadTest, DefinitionsLeaveWithTheirObject) {
-    const std::string bill = "<BillAddRq><BillAdd defMacro=\"Hd:TxnID\"><RefNumber>1</RefNumber>"
-                             "<ExpenseLineAdd><Memo>a</Memo></ExpenseLineAdd><ItemLineAdd><Desc>i</Desc></ItemLineAdd>"
-                             "<ExpenseLineAdd defMacro=\"E1:TxnLineID\"><Memo>b</Memo></ExpenseLineAdd>"
-                             "</BillAdd></BillAddRq>";
-    const std::string payment = "<BillPaymentCheckAddRq><BillPaymentCheckAdd defMacro=\"Hd:TxnID\">"
-                                "<RefNumber>1</RefNumber></BillPaymentCheckAdd></BillPaymentCheckAddRq>";
-    struct Row {
-        const char* name;
-        std::string xml;
-        std::function<void(MsgSetRequest&)> act;
-        std::set<std::string> left;
-    };
-    auto billAdd = [](MsgSetRequest& rq) { return dynamic_cast<VDNBillAddRq&>(rq).GetBillAdd(); };
-    auto paymentAdd = [](MsgSetRequest& rq) {
-        return dynamic_cast<VDNBillPaymentCheckAddRq&>(rq).GetBillPaymentCheckAdd();
-    };
-    const std::vector<Row> rows = {
-        {"untouched bill", bill, [](MsgSetRequest&) {},
-         {"TxnID:BillAdd:0=Hd", "TxnLineID:ExpenseLineAdd:1=E1"}},
-        {"the bill cleaned", bill, [&](MsgSetRequest& rq) { billAdd(rq)->Clean(); }, {}},
-        {"the bill assigned a copy", bill,
-         [&](MsgSetRequest& rq) {
-             VDNBillAdd copy(*billAdd(rq));
-             *billAdd(rq) = copy;
-         },
-         {}},
-        {"the defining expense line cleaned", bill,
-         [&](MsgSetRequest& rq) { billAdd(rq)->GetExpenseLineAdd(1)->Clean(); }, {"TxnID:BillAdd:0=Hd"}},
-        {"the other expense line cleaned", bill,
-         [&](MsgSetRequest& rq) { billAdd(rq)->GetExpenseLineAdd(0)->Clean(); },
-         {"TxnID:BillAdd:0=Hd", "TxnLineID:ExpenseLineAdd:1=E1"}},
-        {"a second bill element", bill.substr(0, bill.size() - std::string("</BillAddRq>").size()) +
-                                      "<BillAdd defMacro=\"Hd2:TxnID\"><RefNumber>2</RefNumber></BillAdd></BillAddRq>",
-         [](MsgSetRequest&) {}, {"TxnID:BillAdd:0=Hd2"}},
-        {"the bill replaced by the host", bill,
-         [](MsgSetRequest& rq) {
-             VDNBillAdd other;
-             dynamic_cast<VDNBillAddRq&>(rq).SetBillAdd(&other);
-         },
-         {}},
-        {"untouched payment", payment, [](MsgSetRequest&) {}, {"TxnID:BillPaymentCheckAdd:0=Hd"}},
-        {"the payment cleaned", payment, [&](MsgSetRequest& rq) { paymentAdd(rq)->Clean(); }, {}},
-        {"the payment assigned a copy", payment,
-         [&](MsgSetRequest& rq) {
-             VDNBillPaymentCheckAdd copy(*paymentAdd(rq));
-             *paymentAdd(rq) = copy;
-         },
-         {}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Registry()->Clear();
-        const std::string element = row.xml.substr(1, row.xml.find('>') - 1);
-        const zemhost::RequestEntry* entry = zemhost::FindRequest(element);
-        ASSERT_NE(entry, nullptr);
-        std::unique_ptr<MsgSetRequest> rq = entry->createRequest();
-        ASSERT_TRUE(Feeds(row.xml, *entry->parseable(*rq))) << row.xml;
-        row.act(*rq);
-        EXPECT_EQ(Entries(rq->GetMacroMap()), row.left);
-        EXPECT_EQ(rq->RequiresResponseBuilding(), !row.left.empty());
-    }
-}
-
 // =============================================================================
 // Deposits: the deposit, its lines and its cash-back part define
 // =============================================================================
@@ -877,6 +811,139 @@ TEST_F(PurchaseExpenseLineTest, OtherPurchaseLinesRefuseDefMacro) {
         EXPECT_FALSE(Feeds(row.xml, *parse));
         EXPECT_TRUE(Entries(rq->GetMacroMap()).empty());
         EXPECT_EQ(Expanded("X1"), "<undefined>");
+    }
+}
+
+// =============================================================================
+// What a request's map keeps: the definitions its current aggregate made
+// =============================================================================
+
+// An aggregate cleaned, assigned to, replaced by its holder or handed a second
+// defMacro leaves what it added, so a second defMacro or a second cash-back
+// part adds an entry and both names register the one identifier; only the
+// request empties its map, when it replaces its aggregate or is initialised.
+TEST_F(PurchaseMacroRoadTest, DefinitionsStayUntilTheRequestEmptiesItsMap) {
+    struct Document {
+        std::string xml;
+        std::function<void(MsgSetResponse&)> fill;  // the host's result
+    };
+    const std::string billXml =
+        "<BillAddRq><BillAdd defMacro=\"Hd:TxnID\"><RefNumber>1</RefNumber>"
+        "<ExpenseLineAdd><Memo>a</Memo></ExpenseLineAdd><ItemLineAdd><Desc>i</Desc></ItemLineAdd>"
+        "<ExpenseLineAdd defMacro=\"E1:TxnLineID\"><Memo>b</Memo></ExpenseLineAdd></BillAdd></BillAddRq>";
+    auto fillBill = [](MsgSetResponse& rs) {
+        VDNBillRet* ret = dynamic_cast<VDNBillAddRs&>(rs).CreateBillRet();
+        zem_string id("T-9");
+        ret->SetTxnID(&id);
+        FillPurchaseRet(*ret, "EIE");
+    };
+    const Document bill = {billXml, fillBill};
+    const Document secondBill = {
+        billXml.substr(0, billXml.size() - std::string("</BillAddRq>").size()) +
+            "<BillAdd defMacro=\"Hd2:TxnID\"><RefNumber>2</RefNumber></BillAdd></BillAddRq>",
+        fillBill};
+    const Document payment = {"<BillPaymentCheckAddRq><BillPaymentCheckAdd defMacro=\"Hd:TxnID\">"
+                              "<RefNumber>1</RefNumber></BillPaymentCheckAdd></BillPaymentCheckAddRq>",
+                              [](MsgSetResponse& rs) {
+                                  zem_string id("T-9");
+                                  auto& payment = dynamic_cast<VDNBillPaymentCheckAddRs&>(rs);
+                                  payment.CreateBillPaymentCheckRet()->SetTxnID(&id);
+                              }};
+    auto fillDeposit = [](MsgSetResponse& rs) { FillDeposit(dynamic_cast<VDNDepositAddRs&>(rs), "B"); };
+    const Document deposit = {DepositXml("Dep:TxnID", "Cb:TxnLineID", {}), fillDeposit};
+    const Document twoCashBackParts = {
+        "<DepositAddRq><DepositAdd><TxnDate>2024-03-01</TxnDate>"
+        "<CashBackInfoAdd defMacro=\"Cb1:TxnLineID\"><Amount>5.00</Amount></CashBackInfoAdd>"
+        "<CashBackInfoAdd defMacro=\"Cb2:TxnLineID\"><Amount>6.00</Amount></CashBackInfoAdd>"
+        "</DepositAdd></DepositAddRq>",
+        fillDeposit};
+
+    auto billAdd = [](MsgSetRequest& rq) { return dynamic_cast<VDNBillAddRq&>(rq).GetBillAdd(); };
+    auto paymentAdd = [](MsgSetRequest& rq) {
+        return dynamic_cast<VDNBillPaymentCheckAddRq&>(rq).GetBillPaymentCheckAdd();
+    };
+    auto depositAdd = [](MsgSetRequest& rq) { return dynamic_cast<VDNDepositAddRq&>(rq).GetDepositAdd(); };
+    auto define = [](auto* object, const char* text) {
+        const zem_string defMacro(text);
+        object->SetDefMacro(&defMacro);
+    };
+    const std::set<std::string> billKeys = {"TxnID:BillAdd:0=Hd", "TxnLineID:ExpenseLineAdd:1=E1"};
+    const Expansions billNames = {{"Hd", "T-9"}, {"E1", "E-1"}};
+    const Expansions billGone = {{"Hd", "<undefined>"}, {"E1", "<undefined>"}};
+    const std::set<std::string> paymentKeys = {"TxnID:BillPaymentCheckAdd:0=Hd"};
+    const std::set<std::string> depositKeys = {"TxnID:DepositAdd:0=Dep", "TxnLineID:CashBackInfoAdd:0=Cb"};
+    const Expansions depositNames = {{"Dep", "D-1"}, {"Cb", "CB-1"}};
+    struct Row {
+        const char* name;
+        const Document& document;
+        std::function<void(MsgSetRequest&)> act;
+        std::set<std::string> left;
+        Expansions expansions;  // after the response registered
+    };
+    const std::vector<Row> rows = {
+        {"untouched bill", bill, [](MsgSetRequest&) {}, billKeys, billNames},
+        {"the bill cleaned", bill, [&](MsgSetRequest& rq) { billAdd(rq)->Clean(); }, billKeys, billNames},
+        {"the bill assigned a copy", bill,
+         [&](MsgSetRequest& rq) {
+             VDNBillAdd copy(*billAdd(rq));
+             *billAdd(rq) = copy;
+         },
+         billKeys, billNames},
+        {"the defining expense line cleaned", bill,
+         [&](MsgSetRequest& rq) { billAdd(rq)->GetExpenseLineAdd(1)->Clean(); }, billKeys, billNames},
+        {"the other expense line cleaned", bill,
+         [&](MsgSetRequest& rq) { billAdd(rq)->GetExpenseLineAdd(0)->Clean(); }, billKeys, billNames},
+        {"a second defMacro on the bill", bill, [&](MsgSetRequest& rq) { define(billAdd(rq), "Hd2:TxnID"); },
+         {"TxnID:BillAdd:0=Hd", "TxnID:BillAdd:0=Hd2", "TxnLineID:ExpenseLineAdd:1=E1"},
+         {{"Hd", "T-9"}, {"Hd2", "T-9"}, {"E1", "E-1"}}},
+        {"a second bill element", secondBill, [](MsgSetRequest&) {}, {"TxnID:BillAdd:0=Hd2"},
+         {{"Hd2", "T-9"}, {"Hd", "<undefined>"}, {"E1", "<undefined>"}}},
+        {"the bill replaced by the host", bill,
+         [](MsgSetRequest& rq) {
+             VDNBillAdd other;
+             dynamic_cast<VDNBillAddRq&>(rq).SetBillAdd(&other);
+         },
+         {}, billGone},
+        {"the bill request initialised", bill, [](MsgSetRequest& rq) { dynamic_cast<VDNBillAddRq&>(rq).InitData(); },
+         {}, billGone},
+        {"untouched payment", payment, [](MsgSetRequest&) {}, paymentKeys, {{"Hd", "T-9"}}},
+        {"the payment cleaned", payment, [&](MsgSetRequest& rq) { paymentAdd(rq)->Clean(); }, paymentKeys,
+         {{"Hd", "T-9"}}},
+        {"the payment assigned a copy", payment,
+         [&](MsgSetRequest& rq) {
+             VDNBillPaymentCheckAdd copy(*paymentAdd(rq));
+             *paymentAdd(rq) = copy;
+         },
+         paymentKeys, {{"Hd", "T-9"}}},
+        {"a second defMacro on the payment", payment,
+         [&](MsgSetRequest& rq) { define(paymentAdd(rq), "Hd2:TxnID"); },
+         {"TxnID:BillPaymentCheckAdd:0=Hd", "TxnID:BillPaymentCheckAdd:0=Hd2"}, {{"Hd", "T-9"}, {"Hd2", "T-9"}}},
+        {"the cash-back part cleaned", deposit,
+         [&](MsgSetRequest& rq) { depositAdd(rq)->GetCashBackInfoAdd()->Clean(); }, depositKeys, depositNames},
+        {"the cash-back part replaced by the host", deposit,
+         [&](MsgSetRequest& rq) {
+             VDNCashBackInfoAdd other;
+             depositAdd(rq)->SetCashBackInfoAdd(&other);
+         },
+         depositKeys, depositNames},
+        {"a second cash-back part", twoCashBackParts, [](MsgSetRequest&) {},
+         {"TxnLineID:CashBackInfoAdd:0=Cb1", "TxnLineID:CashBackInfoAdd:0=Cb2"}, {{"Cb1", "CB-1"}, {"Cb2", "CB-1"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Registry()->Clear();
+        const std::string& xml = row.document.xml;
+        const zemhost::RequestEntry* entry = zemhost::FindRequest(xml.substr(1, xml.find('>') - 1));
+        ASSERT_NE(entry, nullptr);
+        std::unique_ptr<MsgSetRequest> rq = entry->createRequest();
+        ASSERT_TRUE(Feeds(xml, *entry->parseable(*rq))) << xml;
+        row.act(*rq);
+        EXPECT_EQ(Entries(rq->GetMacroMap()), row.left);
+        EXPECT_EQ(rq->RequiresResponseBuilding(), !row.left.empty());
+        std::unique_ptr<MsgSetResponse> rs = entry->createResponse(*rq);
+        row.document.fill(*rs);
+        EXPECT_TRUE(rs->AddMacroDefinitions());
+        ExpectExpansions(row.expansions);
     }
 }
 

@@ -1,21 +1,27 @@
 // Regressions: inputs that once went wrong, and the edges of the host's fast
 // paths (the driver's name cache and reused value buffers, the writer's
-// escaping table), each against a plain statement of what must come out.
+// escaping table), each against a plain statement of what must come out;
+// and what a request's lent macro map once lost to the aggregates it lent it.
 
 #include "support/capture.h"
+#include "support/macro_map.h"
 
 #include "registry.h"
 #include "sax_driver.h"
 #include "xml_writer.h"
 
 #include <zemmorlax/lists.h>
+#include <zemmorlax/sales.h>
 
 #include <gtest/gtest.h>
 
 #include <expat.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -307,6 +313,200 @@ TEST(ExceptionMessage, ANumberInTheWrongPlaceReachesNoMessageWhole) {
     }
     for (const zemtest::LogCapture::Entry& entry : log.entries) {
         EXPECT_EQ(std::string::npos, entry.message.find(number)) << entry.message;
+    }
+}
+
+// --- the lent macro map ----------------------------------------------------------------
+
+// A request owns its macro map and lends it to its aggregates, and the host
+// lends it to those it makes with the map-taking constructors. An aggregate
+// only adds to it, when it is handed a defMacro; the request alone empties
+// it. An aggregate that took its entry out again as it went once read a map
+// already freed, and took out entries that were not its own.
+
+using MacroMap = MsgSetRequest::MacroMap;
+
+const char kLineKey[] = "TxnLineID:InvoiceLineAdd:0";
+
+void Define(VDNInvoiceLineAdd& line, const char* defMacro) {
+    const zem_string text(defMacro);
+    line.SetDefMacro(&text);
+}
+
+// The host's own entry: texts the map's request then owns.
+void HostPut(MacroMap& map, const std::string& key, const std::string& name) {
+    map.emplace(new zem_string(key.c_str()), new zem_string(name.c_str()));
+}
+
+// The host takes every entry of the key text out and frees its texts.
+void HostTakeOut(MacroMap& map, const std::string& key) {
+    for (auto it = map.begin(); it != map.end();) {
+        if (!it->first || key != it->first->c_str()) {
+            ++it;
+            continue;
+        }
+        zem_string* const text = it->first;
+        zem_string* const name = it->second;
+        it = map.erase(it);
+        delete text;
+        delete name;
+    }
+}
+
+std::set<std::string> Entries(MsgSetRequest& request) { return zemtest::Entries(request.GetMacroMap()); }
+
+// The ways a host-made line stops being the line that defined.
+struct LineGoes {
+    const char* label;
+    std::function<void(std::unique_ptr<VDNInvoiceLineAdd>&)> act;
+};
+
+const std::vector<LineGoes>& WaysALineGoes() {
+    static const std::vector<LineGoes> ways = {
+        {"destroyed", [](std::unique_ptr<VDNInvoiceLineAdd>& line) { line.reset(); }},
+        {"cleaned", [](std::unique_ptr<VDNInvoiceLineAdd>& line) { line->Clean(); }},
+        {"initialised", [](std::unique_ptr<VDNInvoiceLineAdd>& line) { line->InitData(); }},
+        {"assigned a new line", [](std::unique_ptr<VDNInvoiceLineAdd>& line) { *line = VDNInvoiceLineAdd(); }},
+    };
+    return ways;
+}
+
+class LentMacroMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { zemtest::Registry()->Clear(); }
+    void TearDown() override { zemtest::Registry()->Clear(); }
+};
+
+// The request goes first, its map with it; what becomes of the line after
+// touches no map (under AddressSanitizer a read of the freed map fails).
+TEST_F(LentMacroMapTest, ALineMayGoAfterTheRequestWhoseMapItWasLent) {
+    for (const LineGoes& way : WaysALineGoes()) {
+        SCOPED_TRACE(way.label);
+        zemtest::Registry()->Clear();
+        auto rq = std::make_unique<VDNInvoiceAddRq>();
+        auto line = std::make_unique<VDNInvoiceLineAdd>(rq->GetMacroMap());
+        Define(*line, "Mine:TxnLineID");
+        ASSERT_EQ(std::set<std::string>{std::string(kLineKey) + "=Mine"}, Entries(*rq));
+        rq.reset();
+        way.act(line);
+        line.reset();
+    }
+}
+
+// Line A's entry taken out by the host, line B numbered alike defines: B's
+// key has A's text, and may have the address A's key had.
+TEST_F(LentMacroMapTest, ALineLeavesTheEntryOfALineNumberedAlikeAfterTheHostTookItsOwnOut) {
+    for (const LineGoes& way : WaysALineGoes()) {
+        SCOPED_TRACE(way.label);
+        zemtest::Registry()->Clear();
+        VDNInvoiceAddRq rq;
+        auto a = std::make_unique<VDNInvoiceLineAdd>(rq.GetMacroMap());
+        VDNInvoiceLineAdd b(rq.GetMacroMap());
+        Define(*a, "A:TxnLineID");
+        HostTakeOut(*rq.GetMacroMap(), kLineKey);
+        Define(b, "B:TxnLineID");
+        const std::set<std::string> expected = {std::string(kLineKey) + "=B"};
+        ASSERT_EQ(expected, Entries(rq));
+        way.act(a);
+        EXPECT_EQ(expected, Entries(rq));
+    }
+}
+
+// With no edit by the host: a second InvoiceAdd element empties the map,
+// freeing the host-made line's entry, and the new aggregate's line 0 defines
+// the same key text.
+TEST_F(LentMacroMapTest, AHostMadeLineLeavesTheEntryOfTheLineThatReplacedIt) {
+    for (const LineGoes& way : WaysALineGoes()) {
+        SCOPED_TRACE(way.label);
+        zemtest::Registry()->Clear();
+        VDNInvoiceAddRq rq;
+        zemtest::Parse("<InvoiceAddRq><InvoiceAdd><RefNumber>1</RefNumber></InvoiceAdd></InvoiceAddRq>", rq);
+        auto hostMade = std::make_unique<VDNInvoiceLineAdd>(rq.GetMacroMap());
+        Define(*hostMade, "Host:TxnLineID");
+        ASSERT_EQ(std::set<std::string>{std::string(kLineKey) + "=Host"}, Entries(rq));
+        zemtest::Parse("<InvoiceAddRq><InvoiceAdd><RefNumber>2</RefNumber><InvoiceLineAdd defMacro=\"New:TxnLineID\">"
+                       "<Desc>d</Desc></InvoiceLineAdd></InvoiceAdd></InvoiceAddRq>",
+                       rq);
+        const std::set<std::string> expected = {std::string(kLineKey) + "=New"};
+        ASSERT_EQ(expected, Entries(rq));
+        way.act(hostMade);
+        EXPECT_EQ(expected, Entries(rq));
+
+        // The parsed line's definition still registers.
+        VDNInvoiceAddRs rs(&rq);
+        VDNInvoiceRet* ret = rs.CreateInvoiceRet();
+        const zem_string txnID("T-1"), lineID("L-0");
+        ret->SetTxnID(&txnID);
+        ret->CreateInvoiceLineRet()->SetTxnLineID(&lineID);
+        EXPECT_TRUE(rs.AddMacroDefinitions());
+        EXPECT_EQ("L-0", zemtest::Expanded("New"));
+        EXPECT_EQ("<undefined>", zemtest::Expanded("Host"));
+    }
+}
+
+// The host swaps two requests' maps: a line lent the first map, which now
+// holds the other request's entry of the same key text, goes.
+TEST_F(LentMacroMapTest, ALineLeavesAnotherRequestsEntryAfterTheHostSwappedTheirMaps) {
+    for (const LineGoes& way : WaysALineGoes()) {
+        SCOPED_TRACE(way.label);
+        zemtest::Registry()->Clear();
+        VDNInvoiceAddRq one, two;
+        auto a = std::make_unique<VDNInvoiceLineAdd>(one.GetMacroMap());
+        auto b = std::make_unique<VDNInvoiceLineAdd>(two.GetMacroMap());
+        Define(*a, "A:TxnLineID");
+        Define(*b, "B:TxnLineID");
+        std::swap(*one.GetMacroMap(), *two.GetMacroMap());
+        const std::set<std::string> inOne = {std::string(kLineKey) + "=B"}, inTwo = {std::string(kLineKey) + "=A"};
+        ASSERT_EQ(inOne, Entries(one));
+        ASSERT_EQ(inTwo, Entries(two));
+        way.act(a);
+        EXPECT_EQ(inOne, Entries(one)) << "the live line's entry";
+        EXPECT_EQ(inTwo, Entries(two));
+    }
+}
+
+// The host took the parsed definitions out and keeps entries of its own,
+// some under the lines' key texts, one text twice: whatever becomes of the
+// aggregate, every one of them stays.
+TEST_F(LentMacroMapTest, AnAggregateLeavesEveryEntryOfTheHost) {
+    const int lines = 8;
+    std::string xml = "<InvoiceAddRq><InvoiceAdd defMacro=\"Head:TxnID\"><RefNumber>1</RefNumber>";
+    for (int i = 0; i < lines; ++i)
+        xml += "<InvoiceLineAdd defMacro=\"L" + std::to_string(i) + ":TxnLineID\"><Desc>d</Desc></InvoiceLineAdd>";
+    xml += "</InvoiceAdd></InvoiceAddRq>";
+    struct Row {
+        const char* label;
+        std::function<void(VDNInvoiceAdd&)> act;
+    };
+    const Row rows[] = {
+        {"cleaned", [](VDNInvoiceAdd& add) { add.Clean(); }},
+        {"initialised", [](VDNInvoiceAdd& add) { add.InitData(); }},
+        {"assigned a copy", [](VDNInvoiceAdd& add) { add = VDNInvoiceAdd(add); }},
+        {"each line cleaned", [](VDNInvoiceAdd& add) {
+             for (int i = 0; i < add.GetNumTxnLineBaseAdds(); ++i)
+                 static_cast<VDNInvoiceLineAdd*>(add.GetTxnLineBaseAdd(i))->Clean();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        zemtest::Registry()->Clear();
+        VDNInvoiceAddRq rq;
+        zemtest::Parse(xml, rq);
+        ASSERT_EQ(static_cast<std::size_t>(lines + 1), rq.GetMacroMap()->size());
+        MacroMap& map = *rq.GetMacroMap();
+        HostTakeOut(map, "TxnID:InvoiceAdd:0");
+        for (int i = 0; i < lines; ++i) HostTakeOut(map, "TxnLineID:InvoiceLineAdd:" + std::to_string(i));
+        ASSERT_TRUE(map.empty());
+        HostPut(map, "TxnID:InvoiceAdd:0", "HostHead");
+        HostPut(map, "TxnID:InvoiceAdd:0", "HostHeadAgain");
+        for (int i = 0; i < lines; ++i) {
+            HostPut(map, "TxnLineID:InvoiceLineAdd:" + std::to_string(i), "H" + std::to_string(i));
+            HostPut(map, "TxnLineID:InvoiceLineAdd:" + std::to_string(i + lines), "Past" + std::to_string(i));
+        }
+        const std::set<std::string> put = Entries(rq);
+        ASSERT_EQ(static_cast<std::size_t>(2 * lines + 2), put.size());
+        row.act(*rq.GetInvoiceAdd());
+        EXPECT_EQ(put, Entries(rq));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -893,28 +894,59 @@ TEST(SalesQueryShape, EachQueryTakesItsOwnFiltersAndFlags) {
     EXPECT_EQ(logged, 1u);  // the skipped filter's warning only
 }
 
-// What an aggregate recorded goes when the aggregate stops being that object:
-// cleaned, assigned to, or replaced by a second element of its name.
-TEST(SalesMacroRoadForget, DefinitionsLeaveWithTheirObject) {
-    Registry()->Clear();
+// A request's definitions are those its current aggregate and that
+// aggregate's lines made. One cleaned, assigned to or handed a second
+// defMacro leaves what it added, and each name registers the identifier of
+// the object that defined it, until the request replaces its aggregate or is
+// initialised.
+TEST(SalesMacroRoadLentMap, DefinitionsStayUntilTheRequestEmptiesItsMap) {
     const std::string xml = InvoiceXml(" defMacro=\"Head:TxnID\"", " defMacro=\"Line2:TxnLineID\"");
+    auto line2 = [](VDNInvoiceAddRq& rq) {
+        return static_cast<VDNInvoiceLineAdd*>(rq.GetInvoiceAdd()->GetTxnLineBaseAdd(2));
+    };
+    auto define = [](auto* object, const char* text) {
+        const zem_string defMacro(text);
+        object->SetDefMacro(&defMacro);
+    };
+    const std::set<std::string> parsed = {"TxnID:InvoiceAdd:0=Head", "TxnLineID:InvoiceLineAdd:2=Line2"};
+    const std::map<std::string, std::string> registered = {{"Head", "T-9"}, {"Line2", "L-2"}};
+    const std::map<std::string, std::string> none = {{"Head", "<undefined>"}, {"Line2", "<undefined>"}};
     struct Row {
         const char* label;
         std::function<void(VDNInvoiceAddRq&)> act;
         std::set<std::string> left;
+        std::map<std::string, std::string> expanded;  // name: what it registered
+        int code;                                      // the request's status
     };
     const Row rows[] = {
-        {"untouched", [](VDNInvoiceAddRq&) {},
-         {"TxnID:InvoiceAdd:0=Head", "TxnLineID:InvoiceLineAdd:2=Line2"}},
-        {"the header cleaned", [](VDNInvoiceAddRq& rq) { rq.GetInvoiceAdd()->Clean(); }, {}},
+        {"untouched", [](VDNInvoiceAddRq&) {}, parsed, registered, 0},
+        {"the header cleaned", [](VDNInvoiceAddRq& rq) { rq.GetInvoiceAdd()->Clean(); }, parsed, registered, 0},
         // The lines it held are replaced by copies, which define nothing.
         {"the header assigned a copy", [](VDNInvoiceAddRq& rq) {
              VDNInvoiceAdd copy(*rq.GetInvoiceAdd());
              *rq.GetInvoiceAdd() = copy;
-         }, {}},
-        {"the line cleaned", [](VDNInvoiceAddRq& rq) {
-             static_cast<VDNInvoiceLineAdd*>(rq.GetInvoiceAdd()->GetTxnLineBaseAdd(2))->Clean();
-         }, {"TxnID:InvoiceAdd:0=Head"}},
+         }, parsed, registered, 0},
+        {"the line cleaned", [&](VDNInvoiceAddRq& rq) { line2(rq)->Clean(); }, parsed, registered, 0},
+        {"a second defMacro on the header",
+         [&](VDNInvoiceAddRq& rq) { define(rq.GetInvoiceAdd(), "Again:TxnID"); },
+         {"TxnID:InvoiceAdd:0=Head", "TxnID:InvoiceAdd:0=Again", "TxnLineID:InvoiceLineAdd:2=Line2"},
+         {{"Head", "T-9"}, {"Again", "T-9"}, {"Line2", "L-2"}}, 0},
+        {"a second defMacro on the line", [&](VDNInvoiceAddRq& rq) { define(line2(rq), "Again:TxnLineID"); },
+         {"TxnID:InvoiceAdd:0=Head", "TxnLineID:InvoiceLineAdd:2=Line2", "TxnLineID:InvoiceLineAdd:2=Again"},
+         {{"Head", "T-9"}, {"Line2", "L-2"}, {"Again", "L-2"}}, 0},
+        // A refused name adds nothing, and takes nothing out.
+        {"a second defMacro on the header, refused", [&](VDNInvoiceAddRq& rq) {
+             define(rq.GetInvoiceAdd(), "Head:TxnID");
+         }, parsed, registered, 9100},
+        {"a second InvoiceAdd element", [](VDNInvoiceAddRq& rq) {
+             Parse("<InvoiceAddRq><InvoiceAdd defMacro=\"Next:TxnID\"><RefNumber>8</RefNumber></InvoiceAdd>"
+                   "</InvoiceAddRq>", rq);
+         }, {"TxnID:InvoiceAdd:0=Next"}, {{"Next", "T-9"}, {"Head", "<undefined>"}, {"Line2", "<undefined>"}}, 0},
+        {"the header replaced by the host", [](VDNInvoiceAddRq& rq) {
+             VDNInvoiceAdd other;
+             rq.SetInvoiceAdd(&other);
+         }, {}, none, 0},
+        {"the request initialised", [](VDNInvoiceAddRq& rq) { rq.InitData(); }, {}, none, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -923,5 +955,11 @@ TEST(SalesMacroRoadForget, DefinitionsLeaveWithTheirObject) {
         Parse(xml, rq);
         row.act(rq);
         EXPECT_EQ(row.left, Entries(rq.GetMacroMap()));
+        EXPECT_EQ(row.code, zemtest::Failure(rq).code);
+        VDNInvoiceAddRs rs(&rq);
+        FillRet<InvoiceKind>(rs, "T-9", Fill::InOrder);
+        EXPECT_TRUE(rs.AddMacroDefinitions());
+        for (const auto& name : row.expanded) EXPECT_EQ(name.second, Expanded(name.first.c_str())) << name.first;
     }
+    Registry()->Clear();
 }
