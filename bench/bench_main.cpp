@@ -31,6 +31,20 @@
 //               sequence "0"; m_expand,
 //               ExpandAllMacros of a payment applied to N transactions named
 //               by those macros. Each should take time in proportion to N.
+//   m_created_last, m_created_txnid, m_again  AddMacroDefinitions where the
+//               lines answer false: the host fills the request's map with N
+//               definitions keyed alike, "FIELD:InvoiceLineAdd:0", names of
+//               their own, over N lines made by CreateInvoiceLineRet, all
+//               numbered "0". m_created_last defines the TxnLineID, which
+//               only the last line holds: each registers there;
+//               m_created_txnid the TxnID, which no line has: none does;
+//               m_again the TxnLineID of lines that all hold one, a second
+//               time without Clear: the registry refuses every name, and the
+//               counter "logged" gives the log entries per call (the bench's
+//               sink counts them and prints nothing). Their profile form
+//               takes any N (KIND/defining/N, no document), prints the time
+//               per call and makes the timed call in TimedAlike, to count it
+//               alone: valgrind --tool=callgrind --toggle-collect='*TimedAlike*'.
 //
 // Documents (bench/gen_documents.py): 1,000, 10,000 and 100,000 list requests
 // (KIND/SIZE); 100, 1,000 and 10,000 invoice adds with their lines, a deeper
@@ -65,6 +79,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -706,6 +721,104 @@ void MacroExpand(benchmark::State& state, const Document* doc) {
     state.SetItemsProcessed(state.iterations() * doc->requests);
 }
 
+// --- registration where the lines answer false ------------------------------------------
+
+// Entries the log was handed since the last Logged(): the registry's refusals
+// are logged once each, and a row that refuses shows how many.
+long long g_logged = 0;
+
+long long Logged() {
+    const long long count = g_logged;
+    g_logged = 0;
+    return count;
+}
+
+// The shapes a host makes by filling the map itself: N definitions keyed
+// alike, "FIELD:InvoiceLineAdd:0", with names of their own, over N result
+// lines made by CreateInvoiceLineRet, all numbered "0".
+enum class Alike {
+    Last,   // TxnLineID, held by the last line only: each definition registers there
+    TxnID,  // TxnID, which no line has: none registers
+    Again,  // TxnLineID, held by every line, offered a second time: the registry refuses every name
+};
+
+struct AlikeRow {
+    const char* kind;
+    Alike shape;
+};
+const AlikeRow kAlikeRows[] = {
+    {"m_created_last", Alike::Last}, {"m_created_txnid", Alike::TxnID}, {"m_again", Alike::Again}};
+
+const char* AlikeField(Alike shape) { return shape == Alike::TxnID ? "TxnID" : "TxnLineID"; }
+
+// What AddMacroDefinitions answers for the shape; for Again, the second time.
+bool AlikeAnswer(Alike shape) { return shape == Alike::Last; }
+
+struct AlikeRegistration {
+    VDNInvoiceAddRq request;  // first: the response points at it
+    std::unique_ptr<VDNInvoiceAddRs> response;
+};
+
+std::unique_ptr<AlikeRegistration> MakeAlike(Alike shape, int lines) {
+    std::unique_ptr<AlikeRegistration> made(new AlikeRegistration);
+    MsgSetRequest::MacroMap& map = *made->request.GetMacroMap();
+    const std::string key = std::string(AlikeField(shape)) + ":InvoiceLineAdd:0";
+    char buffer[32];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(buffer, sizeof buffer, "A%d", i);
+        // The request owns and frees both texts.
+        std::unique_ptr<zem_string> text(new zem_string(key.c_str()));
+        std::unique_ptr<zem_string> name(new zem_string(buffer));
+        map.emplace(text.get(), name.get());
+        text.release();
+        name.release();
+    }
+    made->response.reset(new VDNInvoiceAddRs(&made->request));
+    VDNInvoiceRet* ret = made->response->CreateInvoiceRet();
+    const zem_string txnID("T-1");
+    ret->SetTxnID(&txnID);
+    for (int i = 0; i < lines; ++i) {
+        VDNInvoiceLineRet* line = ret->CreateInvoiceLineRet();
+        if (shape == Alike::Last && i != lines - 1) continue;
+        std::snprintf(buffer, sizeof buffer, "TL-%d", i);
+        const zem_string id(buffer);
+        line->SetTxnLineID(&id);
+    }
+    return made;
+}
+
+// Made ready for the timed call: for Again, the names registered once.
+bool PrepareAlike(Alike shape, AlikeRegistration& alike) {
+    MacroManager::GetMacroManager()->Clear();
+    return shape != Alike::Again || alike.response->AddMacroDefinitions();
+}
+
+// The one call a row times and its profile counts (valgrind
+// --toggle-collect='*TimedAlike*'); kept out of line so that it stays a
+// function of its own.
+__attribute__((noinline)) bool TimedAlike(AlikeRegistration& alike) { return alike.response->AddMacroDefinitions(); }
+
+void MacroAlike(benchmark::State& state, Alike shape, int lines) {
+    std::unique_ptr<AlikeRegistration> alike = MakeAlike(shape, lines);
+    if (!PrepareAlike(shape, *alike)) {
+        state.SkipWithError("the first registration failed");
+        return;
+    }
+    Logged();
+    bool answered = true;
+    for (auto _ : state) {
+        if (shape != Alike::Again) {  // Again's names stay registered, and each call refuses them anew
+            state.PauseTiming();
+            MacroManager::GetMacroManager()->Clear();
+            state.ResumeTiming();
+        }
+        answered = TimedAlike(*alike) == AlikeAnswer(shape) && answered;
+    }
+    if (!answered) state.SkipWithError("AddMacroDefinitions answered otherwise than the shape makes it");
+    state.counters["logged"] = benchmark::Counter(static_cast<double>(Logged()), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
 // --- the summary ------------------------------------------------------------------------
 
 // Keeps the fastest time per iteration of each run besides printing it.
@@ -951,13 +1064,14 @@ void PrintSummary(const SummaryReporter& r) {
 
     const int fewLines = kDefiningSizes[0];
     const int manyLines = kDefiningSizes[sizeof kDefiningSizes / sizeof kDefiningSizes[0] - 1];
-    std::printf("\nMacros in one request of N lines, ns per line:\n  %-10s", "N");
+    std::printf("\nMacros in one request of N lines, ns per line:\n  %-15s", "N");
     for (int size : kDefiningSizes) std::printf(" %9d", size);
     std::printf(" %9s\n", "growth");
     double worstGrowth = 0;
     bool growthKnown = true;
-    for (const char* kind : {"m_define", "m_plain", "m_register", "m_created", "m_expand"}) {
-        std::printf("  %-10s", kind);
+    for (const char* kind : {"m_define", "m_plain", "m_register", "m_created", "m_expand", "m_created_last",
+                             "m_created_txnid", "m_again"}) {
+        std::printf("  %-15s", kind);
         for (int size : kDefiningSizes) std::printf(" %9s", Fixed(r.Seconds(kind, size, kDefining) * 1e9 / size, "%.0f").c_str());
         const double few = r.Seconds(kind, fewLines, kDefining), many = r.Seconds(kind, manyLines, kDefining);
         // time per line at the most lines over time per line at the fewest
@@ -1013,6 +1127,39 @@ int Profile(const std::string& what, int times) {
     const std::string family = std::string(kInvoices) + "/";
     const std::string mixedFamily = std::string(kMixed) + "/";
     const std::string definingFamily = std::string(kDefining) + "/";
+    for (const AlikeRow& row : kAlikeRows) {
+        if (kind != row.kind || rest.compare(0, definingFamily.size(), definingFamily) != 0) continue;
+        // Any number of lines: the host makes them and reads no document.
+        const int lines = std::atoi(rest.c_str() + definingFamily.size());
+        if (lines < 1 || times < 1) {
+            std::fprintf(stderr, "zemmorlax_bench: %s needs lines and --times of at least 1\n", what.c_str());
+            return 2;
+        }
+        {
+            // A first call over one line, outside the count: the tag table
+            // and the libraries' symbols are made once per process, not per line.
+            std::unique_ptr<AlikeRegistration> first = MakeAlike(row.shape, 1);
+            if (PrepareAlike(row.shape, *first)) first->response->AddMacroDefinitions();
+        }
+        std::unique_ptr<AlikeRegistration> alike = MakeAlike(row.shape, lines);
+        if (!PrepareAlike(row.shape, *alike)) return 1;
+        Logged();
+        double seconds = 0;
+        for (int i = 0; i < times; ++i) {
+            if (row.shape != Alike::Again) MacroManager::GetMacroManager()->Clear();
+            const auto start = std::chrono::steady_clock::now();
+            const bool answer = TimedAlike(*alike);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (answer != AlikeAnswer(row.shape)) {
+                std::fprintf(stderr, "zemmorlax_bench: %s: AddMacroDefinitions answered %s\n", what.c_str(),
+                             answer ? "true" : "false");
+                return 1;
+            }
+        }
+        std::printf("%s: %d calls, %.6f s per call, %.1f ns per line, %lld entries logged per call\n", what.c_str(),
+                    times, seconds / times, seconds * 1e9 / times / lines, Logged() / times);
+        return 0;
+    }
     if (rest.compare(0, definingFamily.size(), definingFamily) == 0) {
         const int lines = std::atoi(rest.c_str() + definingFamily.size());
         if (g_defining.count(lines) == 0) {
@@ -1115,7 +1262,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-    Log::getLogger()->setSink([](LogLevel, const char*, const char*) {});
+    // Counted, never printed: a row that refuses names may log millions.
+    Log::getLogger()->setSink([](LogLevel, const char*, const char*) { ++g_logged; });
     zembench::PeerStart();
     try {
         for (int size : kSizes) {
@@ -1248,6 +1396,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("m_register" + n).c_str(), MacroRegister, &g_defining[size])->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("m_created" + n).c_str(), MacroCreated, &g_defining[size])->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("m_expand" + n).c_str(), MacroExpand, &g_using[size])->Unit(benchmark::kMillisecond)->UseRealTime();
+        for (const AlikeRow& row : kAlikeRows) {
+            benchmark::RegisterBenchmark((row.kind + n).c_str(), MacroAlike, row.shape, size)->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
     }
 
     SummaryReporter reporter;
