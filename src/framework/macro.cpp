@@ -152,6 +152,20 @@ bool RegisterOwn(const Definition& definition, const char* source, const zem_str
     return false;
 }
 
+long Index::Position(const zem_string& sequence) {
+    const int length = sequence.length();
+    if (length == 0 || length > 9) return -1;
+    const char* digits = sequence.c_str();
+    if (digits[0] == '0' && length > 1) return -1;  // SequenceText writes no leading zero
+    long position = 0;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char digit = static_cast<unsigned char>(digits[i]);
+        if (digit < '0' || digit > '9') return -1;
+        position = position * 10 + (digit - '0');
+    }
+    return position;
+}
+
 std::string Index::Of(int tag, const char* kind, int kindLength, const zem_string& sequence) {
     // Neither a kind word nor the kind a key splits into holds a colon, so
     // the text after the kind's colon is the whole sequence.
@@ -161,12 +175,21 @@ std::string Index::Of(int tag, const char* kind, int kindLength, const zem_strin
     return text;
 }
 
+void Index::Count(const zem_string* sequence, std::size_t position) {
+    if (position >= size_) size_ = position + 1;
+    if (!sequence || Position(*sequence) != static_cast<long>(position)) byPosition_ = false;
+}
+
 void Index::File(const char* kind, const zem_string& sequence, int tag, std::size_t position) {
     first_.emplace(Of(tag, kind, static_cast<int>(std::strlen(kind)), sequence), position);  // the first stays
 }
 
 long Index::Find(const Definition& definition) const {
     if (!definition.name || !definition.kind || !definition.sequence || definition.tag == TAG_UNKNOWN) return -1;
+    if (byPosition_) {
+        const long position = Position(*definition.sequence);
+        return position >= 0 && static_cast<std::size_t>(position) < size_ ? position : -1;
+    }
     const auto found =
         first_.find(Of(definition.tag, definition.kind->c_str(), definition.kind->length(), *definition.sequence));
     return found == first_.end() ? -1 : static_cast<long>(found->second);

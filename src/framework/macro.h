@@ -196,15 +196,39 @@ bool VisitAs(const T& entry, const Visit& visit) {
 // identifier of that tag is held: the entry a definition naming them is
 // meant for. Made once per AddMacroDefinitions and list, in linear time, so
 // that a definition costs one lookup however many entries share its number
-// or answer it nothing.
+// or answer it nothing. Where every entry that registers holds the number
+// of its own position, as Add<Line>Ret and parsing number them, no two share
+// a number and the position a definition names is the one to ask: then
+// nothing is filed.
 class Index {
 public:
-    void File(const char* kind, const zem_string& sequence, int tag, std::size_t position);
-    // The position filed for what definition names, or -1.
+    // each(visit) calls visit(registrant, position) for every entry that can
+    // register, in list order; it is called twice where the entries are not
+    // numbered by position.
+    template <class Each>
+    void Build(const Each& each) {
+        each([this](const auto& own, std::size_t position) { Count(own.sequence, position); });
+        if (byPosition_) return;
+        each([this](const auto& own, std::size_t position) {
+            if (!own.sequence) return;
+            for (const Identifier& identifier : own.identifiers)
+                if (identifier.value) File(own.kind, *own.sequence, identifier.tag, position);
+        });
+    }
+
+    // The position of the entry to ask for definition, or -1 for none.
     long Find(const Definition& definition) const;
 
 private:
+    // The 0-based position whose decimal text, as SequenceText writes it, is
+    // sequence; -1 for any other text.
+    static long Position(const zem_string& sequence);
     static std::string Of(int tag, const char* kind, int kindLength, const zem_string& sequence);
+    void Count(const zem_string* sequence, std::size_t position);
+    void File(const char* kind, const zem_string& sequence, int tag, std::size_t position);
+
+    bool byPosition_ = true;
+    std::size_t size_ = 0;  // past the last position counted
     std::unordered_map<std::string, std::size_t> first_;
 };
 
@@ -213,13 +237,14 @@ private:
 // the call.
 class Registration {
 public:
-    template <class Build>
-    const Index& For(const void* list, const Build& build) {
+    // each is as Index::Build takes it.
+    template <class Each>
+    const Index& For(const void* list, const Each& each) {
         for (auto& index : indexes_)
             if (index.first == list) return index.second;
         indexes_.emplace_back(list, Index());
         Index& index = indexes_.back().second;
-        build(index);
+        index.Build(each);
         return index;
     }
 
@@ -240,13 +265,9 @@ template <class T, class... Kinds>
 bool Ask(const Lines<T, Kinds...>& lines, const Definition& definition) {
     const auto& list = lines.list;
     if (definition.registration) {
-        const Index& index = definition.registration->For(&list, [&list](Index& filing) {
+        const Index& index = definition.registration->For(&list, [&list](const auto& visit) {
             for (std::size_t at = 0; at < list.size(); ++at) {
-                const auto file = [&filing, at](const auto& own) {
-                    if (!own.sequence) return;
-                    for (const Identifier& identifier : own.identifiers)
-                        if (identifier.value) filing.File(own.kind, *own.sequence, identifier.tag, at);
-                };
+                const auto file = [&visit, at](const auto& own) { visit(own, at); };
                 (void)(false || ... || VisitAs<Kinds>(*list[at], file));
             }
         });
