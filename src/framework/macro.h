@@ -113,7 +113,7 @@ struct Definition {
     const zem_string* kind;
     const zem_string* sequence;
     const zem_string* name;
-    int tag;  // of field; -1 without one
+    int tag;  // of field; TAG_UNKNOWN for none, or a name no tag has
     Registration* registration;
 };
 
