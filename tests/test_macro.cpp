@@ -418,7 +418,8 @@ TEST_F(MacroTest, RegisterHeaderIdentifier) {
                                            row.sequence ? &sequence : nullptr, row.name ? &name : nullptr);
         const zem_string ownSequence("0");
         const zem_string txnID("T-1");
-        const macro::Registrant<1> own{"VDNInvoiceRet::AddToMacroMap", "InvoiceAdd", &ownSequence, {{TAG_TxnID, &txnID}}};
+        const macro::Registrant<1> own{"VDNInvoiceRet::AddToMacroMap", "InvoiceAdd", &ownSequence,
+                                       {{TAG_TxnID, &txnID}}};
         EXPECT_EQ(row.registered, macro::RegisterOwn(definition, own));
         EXPECT_EQ(row.expanded, Expanded(row.name ? row.name : "Inv1"));
         ASSERT_EQ(static_cast<std::size_t>(row.errors), log.entries.size());
@@ -460,7 +461,8 @@ TEST_F(MacroTest, RegisterAsksPresenceNotContent) {
     }
     const zem_string field("TxnID"), kind("InvoiceAdd"), sequence("0"), name("Empty"), empty("");
     const macro::Registrant<1> own{"S", "InvoiceAdd", &sequence, {{TAG_TxnID, &empty}}};
-    EXPECT_TRUE(macro::RegisterOwn({&field, &kind, &sequence, &name}, own)) << "an empty identifier is registered as it is";
+    EXPECT_TRUE(macro::RegisterOwn({&field, &kind, &sequence, &name}, own))
+        << "an empty identifier is registered as it is";
     EXPECT_EQ("", Expanded("Empty"));
 }
 
@@ -488,7 +490,9 @@ private:
 struct EntryRet {
     EntryRet() : m_SequenceNumber(new zem_string("0")) {}
     virtual ~EntryRet() = default;
-    void SetSequenceNumber(const zem_string* value) { m_SequenceNumber.reset(value ? new zem_string(*value) : nullptr); }
+    void SetSequenceNumber(const zem_string* value) {
+        m_SequenceNumber.reset(value ? new zem_string(*value) : nullptr);
+    }
     macro::Text m_SequenceNumber;
 };
 struct LineRet : EntryRet {
@@ -988,7 +992,10 @@ TEST_F(MacroTest, ALineLeavesTheMapAsTheHostLeftIt) {
     const char* const other = "TxnLineID:InvoiceLineAdd:7=Other";
     const Row rows[] = {
         {"nothing", "1", [](OwnedMap&) {}, {"TxnLineID:InvoiceLineAdd:1=Mine", other}},
-        {"a number holding a NUL", std::string("1\0x", 3), [](OwnedMap&) {}, {std::string("TxnLineID:InvoiceLineAdd:1\0x=Mine", 33), other}},
+        {"a number holding a NUL",
+         std::string("1\0x", 3),
+         [](OwnedMap&) {},
+         {std::string("TxnLineID:InvoiceLineAdd:1\0x=Mine", 33), other}},
         {"its entry replaced by one of the same text",
          "1",
          [](OwnedMap& m) {

@@ -192,6 +192,13 @@ bool VisitAs(const T& entry, const Visit& visit) {
     }
 }
 
+// The same for the first of Kinds that entry is; an entry of none is not
+// visited.
+template <class... Kinds, class T, class Visit>
+void VisitAny(const T& entry, const Visit& visit) {
+    (void)(false || ... || VisitAs<Kinds>(entry, visit));
+}
+
 // The first entry of each (kind, sequence, tag) of one list, whose
 // identifier of that tag is held: the entry a definition naming them is
 // meant for. Made once per AddMacroDefinitions and list, in linear time, so
@@ -258,36 +265,36 @@ bool Ask(const std::unique_ptr<T>& child, const Definition& definition) {
     return child && Access::Register(*child, definition);
 }
 
-// A list, by its first entry that definition names something of: from the
-// call's index on AddMacroDefinitions' road, by walking the list otherwise.
-// Either way the same entry is asked, and only it.
-template <class T, class... Kinds>
-bool Ask(const Lines<T, Kinds...>& lines, const Definition& definition) {
-    const auto& list = lines.list;
+// The position of the first entry of list that definition names something
+// of, or -1: from the call's index on AddMacroDefinitions' road, by walking
+// the list otherwise.
+template <class... Kinds, class T>
+long FirstNamed(const std::vector<std::unique_ptr<T>>& list, const Definition& definition) {
     if (definition.registration) {
         const Index& index = definition.registration->For(&list, [&list](const auto& visit) {
-            for (std::size_t at = 0; at < list.size(); ++at) {
-                const auto file = [&visit, at](const auto& own) { visit(own, at); };
-                (void)(false || ... || VisitAs<Kinds>(*list[at], file));
-            }
+            for (std::size_t at = 0; at < list.size(); ++at)
+                VisitAny<Kinds...>(*list[at], [&visit, at](const auto& own) { visit(own, at); });
         });
-        const long at = index.Find(definition);
-        if (at < 0) return false;
-        bool registered = false;
-        const auto ask = [&definition, &registered](const auto& own) { registered = RegisterOwn(definition, own); };
-        (void)(false || ... || VisitAs<Kinds>(*list[static_cast<std::size_t>(at)], ask));
-        return registered;
+        return index.Find(definition);
     }
-    for (const auto& entry : list) {
-        bool named = false, registered = false;
-        const auto ask = [&definition, &named, &registered](const auto& own) {
-            named = Named(definition, own) != nullptr;
-            if (named) registered = RegisterOwn(definition, own);
-        };
-        (void)(false || ... || VisitAs<Kinds>(*entry, ask));
-        if (named) return registered;
+    for (std::size_t at = 0; at < list.size(); ++at) {
+        bool named = false;
+        VisitAny<Kinds...>(*list[at],
+                           [&definition, &named](const auto& own) { named = Named(definition, own) != nullptr; });
+        if (named) return static_cast<long>(at);
     }
-    return false;
+    return -1;
+}
+
+// A list, by that entry alone: either road asks the same one.
+template <class T, class... Kinds>
+bool Ask(const Lines<T, Kinds...>& lines, const Definition& definition) {
+    const long at = FirstNamed<Kinds...>(lines.list, definition);
+    if (at < 0) return false;
+    bool registered = false;
+    VisitAny<Kinds...>(*lines.list[static_cast<std::size_t>(at)],
+                    [&definition, &registered](const auto& own) { registered = RegisterOwn(definition, own); });
+    return registered;
 }
 
 // A whole AddToMacroMap: the own identifiers first, then each member in
