@@ -144,10 +144,6 @@ class ClassEmitter:
     def init_tail(self) -> List[str]:
         return ['m_SequenceNumber.reset(new zem_string("0", 1));']
 
-    def first_frees(self) -> List[str]:
-        """What FreeData frees before the members."""
-        return []
-
     def own_frees(self) -> List[str]:
         return ["m_SequenceNumber.reset();", "%s::ResetStatus(m_Status);" % NS]
 
@@ -238,7 +234,7 @@ class ClassEmitter:
 
     def lifecycle(self) -> str:
         c = self.cname
-        frees = self.first_frees() + [line for f in self.fields for line in f.free()] + self.own_frees()
+        frees = [line for f in self.fields for line in f.free()] + self.own_frees()
         copies = [line for f in self.fields for line in f.copy()] + self.own_copies()
         if not copies:
             copies = ["(void)other;"]
@@ -438,13 +434,8 @@ class MessageEmitter(ClassEmitter):
     def init_tail(self) -> List[str]:
         return []
 
-    def first_frees(self) -> List[str]:
-        # The map goes before the input that records into it, so that each
-        # defining object leaving finds nothing left to forget.
-        return self.macros.frees()
-
     def own_frees(self) -> List[str]:
-        return ["%s::ResetStatus(m_Status);" % NS] if self.validates else []
+        return self.macros.frees() + (["%s::ResetStatus(m_Status);" % NS] if self.validates else [])
 
     def own_copies(self) -> List[str]:
         return (["m_Status.CopyFrom(other.m_Status);"] if self.validates else []) + self.macros.copies()

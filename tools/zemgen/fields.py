@@ -39,7 +39,7 @@ class MemberMacros(Protocol):
     @property
     def expanding(self) -> List[Field]: ...
 
-    def forget_input(self, f: Field) -> Optional[str]: ...
+    def free_map_for(self, f: Field) -> Optional[str]: ...
 
     def child_case(self, f: Field, member: str) -> Optional[str]: ...
 
@@ -301,13 +301,13 @@ class ChildEmitter(FieldEmitter):
                 ("create", "%s* Create%s()" % (t, n))]
 
     def definition(self) -> str:
-        forget = self.macros.forget_input(self.field)
+        free_map = self.macros.free_map_for(self.field)
         return emit("""
             $type* $cls::Get$stem() const { return $member.get(); }
-            void $cls::Set$stem(const $type* value) { $forget$ns::SetChild($member, value); }
+            void $cls::Set$stem(const $type* value) { $free_map$ns::SetChild($member, value); }
             $type* $cls::Create$stem() { return $ns::Create($member); }
             """, cls=self.cname, stem=self.stem, member=self.member, type=self.field.type, ns=NS,
-                    forget=forget + " " if forget else "")
+                    free_map=free_map + " " if free_map else "")
 
     def copy(self) -> List[str]:
         # Through the setter, virtual where a base declares it, as values are.

@@ -74,7 +74,7 @@ class MacroFeature:
         the member lends it."""
         return "new %s(%s)" % (f.type, self._map_source() if f.flag("lend") else "")
 
-    def forget_input(self, f: Field) -> Optional[str]:
+    def free_map_for(self, f: Field) -> Optional[str]:
         """A request's statement that empties its map when a new input
         replaces the one it lent it to: the old input's definitions must not
         bind names to the new one's identifiers."""
@@ -86,9 +86,9 @@ class MacroFeature:
         """The aggregate case of a child lent the map."""
         if not f.flag("lend"):
             return None
-        forget = self.forget_input(f)
+        free_map = self.free_map_for(f)
         adopt = "return %s::Adopt(%s, %s);" % (NS, member, self.made(f))
-        return case(tag_const(f.name), *([forget, adopt] if forget else [adopt]))
+        return case(tag_const(f.name), *([free_map, adopt] if free_map else [adopt]))
 
     def entry_case(self, f: Field, member: str) -> Optional[str]:
         """The aggregate case of a list entry: a new entry, lent the map and
@@ -170,11 +170,13 @@ class MacroFeature:
         if self.klass.registers is not None:
             r = self.klass.registers
             ids = ", ".join("{TAG_%s, %s.get()}" % (name, field_name(name)) for name in r.identifiers)
-            # Each member asked on a line of its own: the lists' kinds make them long.
-            asks = "".join(",\n" + " " * 30 + self._asked(name) for name in r.asks)
+            # Each member asked on a line of its own: the lists' kinds make them
+            # long. Continuation lines stand under the first argument.
+            asked = " " * len("    return %s::RegisterOrAsk(" % MAC)
+            asks = "".join(",\n" + asked + self._asked(name) for name in r.asks)
             out += emit("""
                 bool $cls::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
-                                      const zem_string* name) {
+                ${pad}const zem_string* name) {
                     return Register({field, kind, sequence, name});
                 }
                 bool $cls::Register(const $mac::Definition& definition) {
@@ -183,7 +185,8 @@ class MacroFeature:
                 $mac::Registrant<$count> $cls::AsRegistrant() const {
                     return {"$cls::AddToMacroMap", "$kind", m_SequenceNumber.get(), {$ids}};
                 }
-                """, cls=c, mac=MAC, kind=r.element, ids=ids, asks=asks, count=len(r.identifiers))
+                """, cls=c, pad=" " * len("bool %s::AddToMacroMap(" % c), mac=MAC, kind=r.element, ids=ids,
+                        asks=asks, count=len(r.identifiers))
         if self.expanding and not k.uses:
             f = self.expanding[0]
             helper = "ExpandEach" if f.role == "list" else "ExpandChild"

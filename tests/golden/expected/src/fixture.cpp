@@ -1081,8 +1081,8 @@ void VDNCrateAddRq::InitData() {
 }
 
 void VDNCrateAddRq::FreeData() {
-    mac::FreeMap(m_MacroMap);
     m_CrateAdd.reset();
+    mac::FreeMap(m_MacroMap);
     fam::ResetStatus(m_Status);
 }
 
@@ -1590,7 +1590,7 @@ void VDNCrateRet::Clean() {
 
 void VDNCrateRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 bool VDNCrateRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
-                      const zem_string* name) {
+                                const zem_string* name) {
     return Register({field, kind, sequence, name});
 }
 bool VDNCrateRet::Register(const mac::Definition& definition) {
@@ -1716,7 +1716,7 @@ void VDNBoltRet::Clean() {
 
 void VDNBoltRet::SetSequenceNumber(const zem_string* value) { fam::SetOptionalText(m_SequenceNumber, value); }
 bool VDNBoltRet::AddToMacroMap(const zem_string* field, const zem_string* kind, const zem_string* sequence,
-                      const zem_string* name) {
+                               const zem_string* name) {
     return Register({field, kind, sequence, name});
 }
 bool VDNBoltRet::Register(const mac::Definition& definition) {
