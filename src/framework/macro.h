@@ -244,15 +244,17 @@ private:
 // the call.
 class Registration {
 public:
-    // each is as Index::Build takes it.
+    // The position in list of the entry to ask for definition, or -1; each is
+    // as Index::Build takes it. It answers a position, not the index, since a
+    // later list's index may move the ones before it.
     template <class Each>
-    const Index& For(const void* list, const Each& each) {
-        for (auto& index : indexes_)
-            if (index.first == list) return index.second;
+    long Find(const Definition& definition, const void* list, const Each& each) {
+        for (const auto& index : indexes_)
+            if (index.first == list) return index.second.Find(definition);
         indexes_.emplace_back(list, Index());
         Index& index = indexes_.back().second;
         index.Build(each);
-        return index;
+        return index.Find(definition);
     }
 
 private:
@@ -271,11 +273,10 @@ bool Ask(const std::unique_ptr<T>& child, const Definition& definition) {
 template <class... Kinds, class T>
 long FirstNamed(const std::vector<std::unique_ptr<T>>& list, const Definition& definition) {
     if (definition.registration) {
-        const Index& index = definition.registration->For(&list, [&list](const auto& visit) {
+        return definition.registration->Find(definition, &list, [&list](const auto& visit) {
             for (std::size_t at = 0; at < list.size(); ++at)
                 VisitAny<Kinds...>(*list[at], [&visit, at](const auto& own) { visit(own, at); });
         });
-        return index.Find(definition);
     }
     for (std::size_t at = 0; at < list.size(); ++at) {
         bool named = false;
@@ -293,7 +294,7 @@ bool Ask(const Lines<T, Kinds...>& lines, const Definition& definition) {
     if (at < 0) return false;
     bool registered = false;
     VisitAny<Kinds...>(*lines.list[static_cast<std::size_t>(at)],
-                    [&definition, &registered](const auto& own) { registered = RegisterOwn(definition, own); });
+                       [&definition, &registered](const auto& own) { registered = RegisterOwn(definition, own); });
     return registered;
 }
 
