@@ -510,4 +510,98 @@ TEST_F(LentMacroMapTest, AnAggregateLeavesEveryEntryOfTheHost) {
     }
 }
 
+// Only parsing lends an aggregate its request's map. One the host makes or
+// copies holds none: a defMacro handed to it is kept, but records nothing,
+// reserves nothing and leaves the status 0, whatever map the aggregate it
+// was copied from or is held by has.
+TEST_F(LentMacroMapTest, OnlyAParsedAggregateRecordsItsDefinition) {
+    const std::string xml = "<InvoiceAddRq><InvoiceAdd><RefNumber>1</RefNumber>"
+                            "<InvoiceLineAdd><Desc>d</Desc></InvoiceLineAdd></InvoiceAdd></InvoiceAddRq>";
+    // What a row makes itself, kept until the row's checks are done.
+    struct Made {
+        std::unique_ptr<VDNInvoiceAddRq> request;
+        std::unique_ptr<VDNInvoiceLineAdd> line;
+    };
+    struct Row {
+        const char* label;
+        // The object handed the defMacro, reached through rq, which parsed
+        // xml, or made by the row: a header or a line.
+        std::function<SAXParseable*(VDNInvoiceAddRq& rq, Made& made)> object;
+        const char* entry;  // what rq's map then holds; null: nothing
+    };
+    auto lastLine = [](VDNInvoiceAdd* add) {
+        return static_cast<VDNInvoiceLineAdd*>(add->GetTxnLineBaseAdd(add->GetNumTxnLineBaseAdds() - 1));
+    };
+    const Row rows[] = {
+        {"parsed header", [](VDNInvoiceAddRq& rq, Made&) { return rq.GetInvoiceAdd(); }, "TxnID:InvoiceAdd:0=Un1"},
+        {"parsed line", [&](VDNInvoiceAddRq& rq, Made&) { return lastLine(rq.GetInvoiceAdd()); },
+         "TxnLineID:InvoiceLineAdd:0=Un1"},
+        {"Create<Top> of a request without one",
+         [](VDNInvoiceAddRq&, Made& made) {
+             made.request = std::make_unique<VDNInvoiceAddRq>();
+             return made.request->CreateInvoiceAdd();
+         },
+         nullptr},
+        // Create lends the child a request holds already.
+        {"Create<Top> of the parsed request", [](VDNInvoiceAddRq& rq, Made&) { return rq.CreateInvoiceAdd(); },
+         "TxnID:InvoiceAdd:0=Un1"},
+        {"Set<Top> with a copy of the parsed header",
+         [](VDNInvoiceAddRq& rq, Made&) {
+             const VDNInvoiceAdd parsed(*rq.GetInvoiceAdd());
+             rq.SetInvoiceAdd(&parsed);
+             return rq.GetInvoiceAdd();
+         },
+         nullptr},
+        {"the header of a copy of the request",
+         [](VDNInvoiceAddRq& rq, Made& made) {
+             made.request = std::make_unique<VDNInvoiceAddRq>(rq);
+             return made.request->GetInvoiceAdd();
+         },
+         nullptr},
+        {"CreateInvoiceLineAdd on the parsed header",
+         [](VDNInvoiceAddRq& rq, Made&) { return rq.GetInvoiceAdd()->CreateInvoiceLineAdd(); }, nullptr},
+        {"AddInvoiceLineAdd on the parsed header",
+         [&](VDNInvoiceAddRq& rq, Made&) {
+             rq.GetInvoiceAdd()->AddInvoiceLineAdd(VDNInvoiceLineAdd());
+             return lastLine(rq.GetInvoiceAdd());
+         },
+         nullptr},
+        {"a default-constructed line",
+         [](VDNInvoiceAddRq&, Made& made) {
+             made.line = std::make_unique<VDNInvoiceLineAdd>();
+             return made.line.get();
+         },
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        zemtest::Registry()->Clear();
+        VDNInvoiceAddRq rq;
+        zemtest::Parse(xml, rq);
+        ASSERT_TRUE(rq.GetMacroMap()->empty());
+        Made made;
+        SAXParseable* object = row.object(rq, made);
+        auto* header = dynamic_cast<VDNInvoiceAdd*>(object);
+        auto* line = dynamic_cast<VDNInvoiceLineAdd*>(object);
+        ASSERT_TRUE(header || line);
+        const zem_string text(header ? "Un1:TxnID" : "Un1:TxnLineID");
+        if (header) header->SetDefMacro(&text);
+        if (line) line->SetDefMacro(&text);
+        const zem_string* kept = header ? header->GetDefMacro() : line->GetDefMacro();
+        ASSERT_NE(kept, nullptr);
+        EXPECT_STREQ(text.c_str(), kept->c_str());
+        EXPECT_TRUE(header ? header->IsValid() : line->IsValid());
+        const std::set<std::string> expected = row.entry ? std::set<std::string>{row.entry} : std::set<std::string>{};
+        EXPECT_EQ(expected, Entries(rq));
+        EXPECT_EQ(row.entry != nullptr, rq.RequiresResponseBuilding());
+        if (made.request) {
+            EXPECT_TRUE(made.request->GetMacroMap()->empty());
+            EXPECT_FALSE(made.request->RequiresResponseBuilding());
+        }
+        EXPECT_EQ(row.entry != nullptr, zemtest::Registry()->MacroNameDefined(zem_string("Un1")))
+            << "a name is reserved only when its definition is recorded";
+        EXPECT_TRUE(rq.IsValid());
+    }
+}
+
 }  // namespace
