@@ -1057,4 +1057,78 @@ TEST_F(MacroTest, AResponseRegistersWithTheFirstLineOfTheNumber) {
     EXPECT_EQ("L-0", Expanded("One")) << "not the line at the number's position";
 }
 
+// A host with its own parser hands a value's useMacro to the holder after the
+// value's HandleElement. Handed at the start tag, or at the holder's end, the
+// use pairs with whatever value was handled before it, or with none, and
+// nothing throws or logs; HandleEnd does not matter either way.
+TEST_F(MacroTest, AHandFedUseFollowsItsValue) {
+    DefineInRegistry("Inv1", "TXN-1001");
+    enum class Ends { Own, None, Swapped };
+    struct Row {
+        const char* label;
+        // AppliedToTxnAdd's callbacks in order: TAG_useMacro is the attribute,
+        // any other tag a value.
+        std::vector<std::pair<int, const char*>> calls;
+        Ends ends;
+        const char* txnID;
+        const char* paymentAmount;
+        int code;
+    };
+    const std::pair<int, const char*> txnID{TAG_TxnID, "placeholder"}, amount{TAG_PaymentAmount, "10.00"},
+        use{TAG_useMacro, "Inv1"};
+    const Row rows[] = {
+        {"after its value", {txnID, use, amount}, Ends::Own, "TXN-1001", "10.00", 0},
+        {"after its value, no HandleEnd", {txnID, use, amount}, Ends::None, "TXN-1001", "10.00", 0},
+        {"after its value, HandleEnd swapped", {txnID, use, amount}, Ends::Swapped, "TXN-1001", "10.00", 0},
+        {"at the start tag of the first value", {use, txnID, amount}, Ends::Own, "placeholder", "10.00", 0},
+        {"at the start tag of a later value", {amount, use, txnID}, Ends::Own, "placeholder", "TXN-1001", 3040},
+        {"at the holder's end", {txnID, amount, use}, Ends::Own, "placeholder", "TXN-1001", 3040},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        VDNReceivePaymentAddRq rq;
+        {
+            zemtest::LogCapture log;
+            const zem_string id("1");
+            rq.HandleAttribute(TAG_requestID, &id);
+            SAXParseable* add = zemtest::Open(rq, TAG_ReceivePaymentAdd);
+            ASSERT_NE(nullptr, add);
+            SAXParseable* customer = zemtest::Open(*add, TAG_CustomerRef);
+            ASSERT_NE(nullptr, customer);
+            zemtest::Feed(*customer, TAG_FullName, "Acme");
+            customer->HandleEnd(TAG_CustomerRef);
+            SAXParseable* applied = zemtest::Open(*add, TAG_AppliedToTxnAdd);
+            ASSERT_NE(nullptr, applied);
+            for (const auto& call : row.calls) {
+                const zem_string text(call.second);
+                if (call.first == TAG_useMacro) {
+                    EXPECT_NO_THROW(applied->HandleAttribute(call.first, &text));
+                } else {
+                    applied->HandleElement(call.first, &text);
+                }
+            }
+            // What the driver hands: the name's tag, which this request lacks (TAG_UNKNOWN).
+            const int rqTag = TagDefs::Lookup(zem_string("ReceivePaymentAddRq"));
+            if (row.ends == Ends::Own) {
+                applied->HandleEnd(TAG_AppliedToTxnAdd);
+                add->HandleEnd(TAG_ReceivePaymentAdd);
+                rq.HandleEnd(rqTag);
+            } else if (row.ends == Ends::Swapped) {
+                add->HandleEnd(TAG_AppliedToTxnAdd);
+                applied->HandleEnd(TAG_ReceivePaymentAdd);
+                rq.HandleEnd(TAG_TxnID);
+            }
+            bool expanded = false;
+            EXPECT_NO_THROW(expanded = rq.ExpandAllMacros());
+            EXPECT_TRUE(expanded);
+            EXPECT_TRUE(log.entries.empty());
+        }
+        const VDNAppliedToTxnAdd* applied = rq.GetReceivePaymentAdd()->GetAppliedToTxnAdd(0);
+        EXPECT_EQ(row.txnID, S(applied->GetTxnID()));
+        EXPECT_EQ(row.paymentAmount, S(applied->GetPaymentAmount()));
+        zemtest::LogCapture validation;  // a 3040 logs its reason; not the use
+        EXPECT_EQ(row.code, zemtest::Failure(rq).code);
+    }
+}
+
 }  // namespace
