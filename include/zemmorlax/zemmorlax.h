@@ -28,6 +28,11 @@
 // - A response refers to the request it was made from and never owns it: the
 //   request must outlive the response. The pointer HandleAggregate answers is
 //   lent like a getter's (see interfaces.h).
+//
+// A result's AddToMacroMap registers one definition and walks the result's
+// lines on each call: N definitions over N lines asked that way cost N x N.
+// A response's AddMacroDefinitions registers its request's whole macro map
+// in time linear in the map and the lines.
 
 #include <zemutil/zem_string.h>
 #include <zemutil/Log.h>

@@ -17,7 +17,11 @@ public:
     void warn(const char* source, int code, const char* message, int detail);
     void error(const char* source, int code, const char* message, int detail);
 
-    // An empty sink restores the default.
+    // An empty sink restores the default. The sink is called inside the
+    // operation that logs, outside the logger's lock: it may log or set a
+    // sink, but must not change the objects of that operation (clean or
+    // destroy the result AddMacroDefinitions is registering, add lines to
+    // it), which the operation goes on reading after the sink returns.
     void setSink(Sink sink);
 
 private:
